@@ -1,0 +1,76 @@
+#include "platform/base/localized.h"
+
+#include <QHash>
+
+namespace tw {
+
+namespace {
+
+struct Text {
+    const char* key;
+    const char* english;
+};
+
+// Every key the code looks up, with its English text.
+const Text kTexts[] = {
+    {"Row", "Row"},
+    {"Column", "Column"},
+    {"Save", "Save"},
+    {"Dont Save", "Don't Save"},
+    {"Really Save Preferences", "Do you want to save the preferences?"},
+    {"exited", "exited"},
+    {"message1", "Error: unbalanced comment"},
+    {"message2", "Error: unbalanced string"},
+    {"message3", "Error: unbalanced character literal"},
+    {"message4", "Error: the text could not be cut into phrases"},
+    {"Indent", "Indent"},
+    {"Include", "Include"},
+    {"Interrupt", "Interrupt"},
+    {"Stop", "Stop"},
+    {"Clear Output", "Clear Output"},
+    {"Send selection", "Send selection"},
+    {"Send", "Send"},
+    {"Split Horizontally", "Split Horizontally"},
+    {"Split Vertically", "Split Vertically"},
+    {"Hide Toolbar", "Hide Toolbar"},
+    {"Show Toolbar", "Show Toolbar"},
+    {"Hide Status Bar", "Hide Status Bar"},
+    {"Show Status Bar", "Show Status Bar"},
+};
+
+const QHash<QString, QString>& englishTable()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const Text& e : kTexts)
+            t.insert(QString::fromUtf8(e.key), QString::fromUtf8(e.english));
+        return t;
+    }();
+    return table;
+}
+
+QHash<QString, QString>& overlayTable()
+{
+    static QHash<QString, QString> overlay;
+    return overlay;
+}
+
+} // namespace
+
+QString localized(const QString& key)
+{
+    const auto& overlay = overlayTable();
+    if (auto it = overlay.constFind(key); it != overlay.cend())
+        return *it;
+    const auto& english = englishTable();
+    if (auto it = english.constFind(key); it != english.cend())
+        return *it;
+    return key;
+}
+
+void setLocalizedOverlay(const QHash<QString, QString>& overlay)
+{
+    overlayTable() = overlay;
+}
+
+} // namespace tw
