@@ -13,9 +13,9 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
-#include <initializer_list>
 #include <vector>
 
 namespace tw::lex {
