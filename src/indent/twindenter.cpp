@@ -68,7 +68,8 @@ TWIndenter::Engine::Engine(const QString& text, int tabVal, bool indentAfterIn, 
         cnt = tabVal;
         tab = QString(tabVal, u' ');
     }
-    // A kind-0 entry, should the lexer report its end token, is the end.
+    // The lexer's end token (kind 0) is not a token to emit: the end of the
+    // text is where m_tokens runs out.
     const auto end = std::find_if(m_tokens.begin(), m_tokens.end(),
                                   [](const IndenterToken& t) { return t.kind == 0; });
     m_tokens.erase(end, m_tokens.end());
@@ -148,12 +149,14 @@ bool TWIndenter::Engine::blankBetween(const IndenterToken& emitted, const Indent
         return false;
     if (emitted.trailing == 1 && next.leading == 1)
         return true;
-    // Never glue a "(*" or a "*)" that was not there.
-    const QStringView first = characterAt(emitted.text, 0);
-    const QStringView nextFirst = characterAt(next.text, 0);
-    if (first == u"(" && nextFirst == u"*")
+    // Never glue a "(*" or a "*)" that was not there. The toplevel reads
+    // code units, not characters, so a combining mark after the "*" would
+    // not stop it from opening a comment: compare the first units.
+    const char16_t first = emitted.text.isEmpty() ? 0 : emitted.text[0].unicode();
+    const char16_t nextFirst = next.text.isEmpty() ? 0 : next.text[0].unicode();
+    if (first == u'(' && nextFirst == u'*')
         return true;
-    if (first == u"*" && nextFirst == u")")
+    if (first == u'*' && nextFirst == u')')
         return true;
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,7 @@ const Accepted kAccepted[] = {
     {"blanks_collapse", u"a   +    b", kFour, u"a + b"},
     {"braces_and_semicolon", u"let r = {a=1 ;b = 2}", kFour, u"let r = {a = 1; b = 2}"},
     {"no_comment_opener_formed", u"let f = (  *  );;", kFour, u"let f = ( * );;"},
+    {"no_comment_opener_with_combining_mark", u"let f = ( *\u0301 );;", kFour, u"let f = ( *\u0301 );;"},
     {"quote_before_one_character", u"type 'a tree = Leaf | Node of 'abc tree;;", kFour,
      u"type ' a tree = Leaf | Node of 'abc tree;;"},
     {"quote_blank_before_line_break", u"let c = '\nx", kTwo, u"let c = ' \n  x"},
@@ -149,6 +151,11 @@ const Accepted kAccepted[] = {
     {"string_inside_comment", u"(* \"*)\" *) x", kFour, u"(* \"*)\" *) x"},
 };
 
+void PrintTo(const Accepted& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AcceptedTest : public testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedTest, ExactOutputAndNoDiagnostic)
@@ -219,6 +226,11 @@ const Rejected kRejected[] = {
     {"nested_errors_one_line", u"let x = (1 + (2 + [3;;", "match error: expected: 15  got: 120"},
 };
 
+void PrintTo(const Rejected& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RejectedTest : public testing::TestWithParam<Rejected> {};
 
 TEST_P(RejectedTest, NothingAndOneDiagnostic)
@@ -270,6 +282,11 @@ const LevelRow kLevels[] = {
      {0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
     {"directive", u"#\nopen\n\"m\"", false, false, {0, 0, 0}},
 };
+
+void PrintTo(const LevelRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class LevelTest : public testing::TestWithParam<LevelRow> {};
 
