@@ -80,6 +80,7 @@ const Accepted kAccepted[] = {
     {"braces_and_semicolon", u"let r = {a=1 ;b = 2}", kFour, u"let r = {a = 1; b = 2}"},
     {"no_comment_opener_formed", u"let f = (  *  );;", kFour, u"let f = ( * );;"},
     {"no_comment_opener_with_combining_mark", u"let f = ( *\u0301 );;", kFour, u"let f = ( *\u0301 );;"},
+    {"no_comment_opener_after_combining_mark", u"f (\u0301 *x)", kFour, u"f (\u0301 * x)"},
     {"quote_before_one_character", u"type 'a tree = Leaf | Node of 'abc tree;;", kFour,
      u"type ' a tree = Leaf | Node of 'abc tree;;"},
     {"quote_blank_before_line_break", u"let c = '\nx", kTwo, u"let c = ' \n  x"},
