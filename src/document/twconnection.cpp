@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopedValueRollback>
 #include <cstdio>
 
 using namespace tw::graphics;
@@ -57,6 +58,11 @@ public:
 private:
     void readRequests()
     {
+        // flush() may report written bytes at once; the loop below already
+        // looks again.
+        if (m_reading)
+            return;
+        const QScopedValueRollback<bool> reading(m_reading, true);
         while (!m_closed && m_socket->bytesAvailable() > 0
                && m_socket->bytesToWrite() < kMaxPendingReplyBytes) {
             const QByteArray chunk = m_socket->read(kReadChunkBytes);
@@ -65,6 +71,10 @@ private:
                 return;
             }
         }
+        // Hand the replies to the system now rather than on the next turn of
+        // the event loop; this never blocks.
+        if (!m_closed && m_socket->bytesToWrite() > 0)
+            m_socket->flush();
     }
 
     void serve(Request&& r)
@@ -97,6 +107,7 @@ private:
     TWConnection* m_connection;
     RequestDecoder m_decoder;
     bool m_closed = false;
+    bool m_reading = false;
 };
 
 TWConnection::TWConnection(QObject* parent)
