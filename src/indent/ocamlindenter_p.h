@@ -187,6 +187,25 @@ public:
     bool class_field(int n);
     bool arguments(int n);  // always false; callers do not test it
 
+    // ---- Forms of very_simple_expr, written apart (ocaml_expr_*.cpp) --------
+    // Each takes the lookahead that selects it and returns like the rule.
+    bool list_expr(int n, int closer);  // lists and arrays
+    bool stream_expr(int n);
+    bool record_expr(int n);
+    bool object_expr(int n);
+    bool object_copy_expr(int n);
+    bool if_expr(int n);
+    bool while_expr(int n);
+    bool for_expr(int n);
+    bool match_expr(int n);
+    bool try_expr(int n);
+    bool function_expr(int n);
+    bool fun_expr(int n);
+    bool parser_expr(int n);
+    bool let_expr(int n);
+    // The arguments applied to an operand, at level m; never fails.
+    void argument_list(int m);
+
 private:
     // Engine details (ocaml_engine.cpp).
     bool wouldFuse(const QString& left, const QString& right);
