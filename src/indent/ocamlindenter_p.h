@@ -187,6 +187,25 @@ public:
     bool class_field(int n);
     bool arguments(int n);  // always false; callers do not test it
 
+    // ---- Pieces shared by the module, type and class rules -----------------
+    // "A type expression at n" and its kin: the leading rule, then (only if
+    // it succeeded) the continuation rule at the same level.
+    bool typexpr(int n);       // begin_typexpr, end_poly_typexpr
+    bool poly_typexpr(int n);  // begin_poly_typexpr, end_poly_typexpr
+    bool module_type(int n);   // begin_module_type, end_module_type
+    bool module_expr(int n);   // begin_module_expr, end_module_expr
+    // The items after "sig" or "struct", each `item` at n+1, and the "end".
+    bool module_items(int n, bool (TWOCamlIndenter::*item)(int));
+    bool value_name(int n);           // "val"/"external" name or (operator)
+    bool class_specification(int n);  // one binding of a "class" item of a signature
+    bool class_head(int n);           // "virtual" and "[ params ]" before a class name
+    bool leading_typexpr(int n, bool poly);
+    bool parenthesised_type(int n, bool poly);
+    bool exact_or_open_variant(int n);
+    bool closed_variant(int n);
+    bool object_type(int n);
+    bool object_field_specification(int n);
+
     // ---- Forms of very_simple_expr, written apart (ocaml_expr_*.cpp) --------
     // Each takes the lookahead that selects it and returns like the rule.
     bool list_expr(int n, int closer);  // lists and arrays
