@@ -118,6 +118,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
         }
     }
     stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
+    m_operandFails.assign(tt_tokenArray.size(), 0);
 
     la = twlex();
     bool failed = false;

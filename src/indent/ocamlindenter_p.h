@@ -230,4 +230,14 @@ private:
     bool wouldFuse(const QString& left, const QString& right);
 
     QHash<QString, bool> m_fusionCache;
+
+    // Whether an operand can begin at a token depends on the tokens alone,
+    // never on the level or on what came before, so a failure found once
+    // holds for every later attempt at the same token. Callers that undo a
+    // failed operand anyway (argument lists, right operands) skip the
+    // attempt; this keeps a file of definitions without ";;", each of which
+    // tries to take the next one as an argument, linear in its length.
+    bool very_simple_expr_form(int n);
+    bool operandFailsAt(qsizetype index) const { return m_operandFails[size_t(index)] != 0; }
+    std::vector<unsigned char> m_operandFails;  // one per token
 };
