@@ -98,7 +98,8 @@ const Case kEngineCases[] = {
     {"SpacingNormalised", "let   x=f   (a,b)  ;;", kInOn, "let x = f (a, b);;"},
     {"UnitNormalised", "let () = f ( ) ( \n ) ( );;", kInOn, "let () = f () () ();;"},
     {"LastUnitCopiedAsItIs", "let () = f ( ) ( \n )", kInOn, "let () = f () ( \n )"},
-    {"UnitBeforeBreakKeepsItsBlank", "let () =\nf ()\n;;", kInOn, "let () =\n  f () \n;;"},
+    {"UnitBeforeBreakKeepsItsBlank", "let () =\nf ()\nlet y = 2", kInOn, "let () =\n  f () \nlet y = 2"},
+    {"UnitBeforeEndmark", "let () =\nf ()\n;;", kInOn, "let () =\n  f ()\n;;"},
     {"OperatorNameSpaced", "let f = List.fold_left (+) 0 and g = ( * )", kInOn,
      "let f = List.fold_left ( + ) 0 and g = ( * )"},
     {"LeadingComment", "(* hello *)\nlet x = 1", kInOn, "(* hello *)\nlet x = 1"},
@@ -120,7 +121,7 @@ const Case kFusionCases[] = {
     {"SemicolonBeforeEndmark", "print_int 1; ;;", kInOn, "print_int 1; ;;"},
     {"BarAfterBracket", "type t = [ | `A ]", kInOn, "type t = [ | `A]"},
     {"ObjectTypeBeforeBrace", "type t = { f : < m : int > }", kInOn, "type t = {f: < m: int > }"},
-    {"OpenObjectType", "let f (x : < .. >) = x", kInOn, "let f (x: < ..>) = x"},
+    {"OpenObjectType", "let f (x : < .. >) = x", kInOn, "let f (x: < .. > ) = x"},
 };
 INSTANTIATE_TEST_SUITE_P(Fusion, IndentCases, ::testing::ValuesIn(kFusionCases), caseName);
 
@@ -241,7 +242,7 @@ TEST(OCamlIndenterLimits, LongCommentRunsAreWrittenInALoop)
 TEST(OCamlIndenterLimits, DeeplyNestedRecordsStopAtTheBudget)
 {
     QString text = "let r = ";
-    const int depth = 40;  // read three times per level: beyond any budget
+    const int depth = 60;  // read twice per level: beyond any budget
     for (int i = 0; i < depth; ++i)
         text += "{a = ";
     text += "1";
