@@ -28,6 +28,12 @@ struct Case {
     std::optional<const char*> expected;  // nothing: the text is left alone
 };
 
+// Parameterised tests print a case by its name.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 constexpr Flags kInOn{2, true, false};
 constexpr Flags kInOff{2, false, false};
 constexpr Flags kFilterOn{2, false, true};
@@ -364,6 +370,8 @@ TEST_F(RealCode, StandardLibraryOutputStillParses)
     std::cout << "standard library: " << accepted << " of " << paths.size()
               << " .ml files accepted\n";
     RecordProperty("accepted", accepted);
+    // The settings change levels only, never what is accepted.
+    EXPECT_EQ(check(paths, Flags{0, false, false}), accepted);
 }
 
 } // namespace
