@@ -95,6 +95,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     ::leading = 0;
     ::trailing = 0;
     result.clear();
+    indentMarks.clear();
     lexbuf.clear();
     lexbuf1.clear();
 
@@ -118,6 +119,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
         }
     }
     stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
+    m_operandFails.assign(tt_tokenArray.size(), 0);
 
     la = twlex();
     bool failed = false;
@@ -131,7 +133,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     scanString.clear();
     if (failed)
         return std::nullopt;
-    return result;
+    return output();
 }
 
 int TWOCamlIndenter::twlex()
@@ -155,6 +157,28 @@ void TWOCamlIndenter::restore(const QXIndentLexerContext& context)
     tokenIndex = context.tokenIndex;
     la = twlex();
     result.truncate(context.index);
+    // Every mark is followed by the text of its token, so a mark at the cut
+    // itself was written after the save point.
+    while (!indentMarks.empty() && indentMarks.back().position >= context.index)
+        indentMarks.pop_back();
+}
+
+QString TWOCamlIndenter::output() const
+{
+    qsizetype size = result.size();
+    for (const IndentMark& m : indentMarks)
+        size += tab.size() * m.level;
+    QString out;
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const IndentMark& m : indentMarks) {
+        out += QStringView(result).mid(from, m.position - from);
+        for (int i = 0; i < m.level; ++i)
+            out += tab;
+        from = m.position;
+    }
+    out += QStringView(result).mid(from);
+    return out;
 }
 
 bool TWOCamlIndenter::laIsName() const
@@ -190,11 +214,10 @@ bool TWOCamlIndenter::match(int kind, int k)
     do {
         const int64_t c = newlineCount;
         if (c >= 1) {
-            for (int64_t i = 1; i < c; ++i)
+            for (int64_t i = 0; i < c; ++i)
                 result += u'\n';
-            result += u'\n';
-            for (int i = 0; i < k; ++i)
-                result += tab;
+            if (k > 0)
+                indentMarks.push_back({result.size(), k});
             newlineCount = 0;
         }
         lexbuf1 = lexbuf;

@@ -42,9 +42,9 @@ void TWOCamlIndenter::argument_list(int m)
             failed = match(la, m);
             match(LOWERCASE_IDENT, m);  // a sign without a name stays written
             if (!failed && la == COLON)
-                failed = match(COLON, m) || very_simple_expr(m);
+                failed = match(COLON, m) || operandFailsAt(tokenIndex - 1) || very_simple_expr(m);
         } else {
-            failed = very_simple_expr(m);
+            failed = operandFailsAt(tokenIndex - 1) || very_simple_expr(m);
         }
         if (failed) {
             restore(point);
@@ -66,7 +66,7 @@ bool TWOCamlIndenter::simple_expr(int n)
     while (infix_op()) {
         match(la, n);
         const QXIndentLexerContext point = save();
-        if (very_simple_expr(n)) {
+        if (operandFailsAt(tokenIndex - 1) || very_simple_expr(n)) {
             restore(point);
             return false;
         }
@@ -76,6 +76,15 @@ bool TWOCamlIndenter::simple_expr(int n)
 }
 
 bool TWOCamlIndenter::very_simple_expr(int n)
+{
+    const qsizetype start = tokenIndex - 1;
+    const bool failed = very_simple_expr_form(n);
+    if (failed && !aborted)
+        m_operandFails[size_t(start)] = 1;
+    return failed;
+}
+
+bool TWOCamlIndenter::very_simple_expr_form(int n)
 {
     RuleScope scope(*this);
     if (scope.refused())

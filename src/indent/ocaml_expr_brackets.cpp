@@ -45,16 +45,30 @@ bool TWOCamlIndenter::record_expr(int n)
     // field list is written again from just after the brace. The fallback's
     // own result is not looked at: the form goes on where it stopped.
     const QXIndentLexerContext afterBrace = save();
+    // A plain record fails both the "with" and the field name after it at
+    // the same token; the second fallback would then write exactly what the
+    // first one wrote, so it is not run again. Otherwise every nested record
+    // would be read three times per level.
+    QXIndentLexerContext afterFallback{-1, -1};
+    bool fallbackResult = false;
+    auto fallback = [&] {
+        const QXIndentLexerContext now = save();
+        if (now.tokenIndex == afterFallback.tokenIndex && now.index == afterFallback.index)
+            return fallbackResult;
+        fallbackResult = catch9(n + 1, afterBrace);
+        afterFallback = save();
+        return fallbackResult;
+    };
     if (expr(n + 1))
-        catch9(n + 1, afterBrace);
+        fallback();
     if (match(WITH, n + 1))
-        catch9(n + 1, afterBrace);
+        fallback();
     if (class_path(n + 2))
-        catch9(n + 1, afterBrace);
+        fallback();
     if (textIs("="_L1)) {
         match(la, n + 2);
         if (expr(n + 2))
-            catch9(n + 1, afterBrace);
+            fallback();
     }
     while (la == SEMICOLON) {
         match(SEMICOLON, n + 2);
@@ -70,11 +84,11 @@ bool TWOCamlIndenter::record_expr(int n)
             }
         }
         if (match(LOWERCASE_IDENT, n + 2))
-            return catch9(n + 1, afterBrace);
+            return fallback();
         if (textIs("="_L1)) {
             match(la, n + 2);
             if (expr(n + 2))
-                return catch9(n + 1, afterBrace);
+                return fallback();
         }
     }
     if (match(RBRACE, n))

@@ -66,7 +66,19 @@ public:
     int la = -1;                 // kind of the lookahead (0: end token)
     QString lexbuf;              // text of the lookahead
     QString lexbuf1;             // text of the token match() is writing
-    QString result;              // the output so far
+    // The output so far, without the indentation at the start of its lines:
+    // a failed attempt nested deep inside others may write lines at very
+    // high levels before it is cut back, and writing their indentation out
+    // would cost time and memory in the square of the nesting. Each line
+    // start is kept as a mark instead and the indentation is written once,
+    // when the run has succeeded (output()).
+    QString result;
+    struct IndentMark {
+        qsizetype position;  // in result, just after the line break
+        int level;
+    };
+    std::vector<IndentMark> indentMarks;
+    QString output() const;
     QString tab;                 // one level: a tab, or tabVal spaces
     qsizetype tokenIndex = 0;    // index of the token after the lookahead
     std::vector<token> tt_tokenArray;
@@ -94,12 +106,14 @@ public:
 
     // ---- Budgets ----------------------------------------------------------
 
-    // Nested rule calls allowed; deeper input is a syntax error.
-    static constexpr int kMaxDepth = 4000;
+    // Nested rule calls allowed; deeper input is a syntax error. A level
+    // costs about a hundred bytes of stack; the run has a stack of its own
+    // (twocamlindenter.cpp) with ample room for this many.
+    static constexpr int kMaxDepth = 200'000;
     // Rule calls and token reads allowed per run: a fixed allowance plus a
-    // share per token, far above what real files need.
-    static constexpr int64_t kStepBase = 2'000'000;
-    static constexpr int64_t kStepsPerToken = 2'000;
+    // share per token. Real files need about ten per token.
+    static constexpr int64_t kStepBase = 1'000'000;
+    static constexpr int64_t kStepsPerToken = 200;
 
     int depth = 0;
     int64_t steps = 0;
@@ -230,4 +244,14 @@ private:
     bool wouldFuse(const QString& left, const QString& right);
 
     QHash<QString, bool> m_fusionCache;
+
+    // Whether an operand can begin at a token depends on the tokens alone,
+    // never on the level or on what came before, so a failure found once
+    // holds for every later attempt at the same token. Callers that undo a
+    // failed operand anyway (argument lists, right operands) skip the
+    // attempt; this keeps a file of definitions without ";;", each of which
+    // tries to take the next one as an argument, linear in its length.
+    bool very_simple_expr_form(int n);
+    bool operandFailsAt(qsizetype index) const { return m_operandFails[size_t(index)] != 0; }
+    std::vector<unsigned char> m_operandFails;  // one per token
 };

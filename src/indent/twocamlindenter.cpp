@@ -11,7 +11,7 @@ namespace {
 // text's structure, and a file of definitions without ";;" nests once per
 // definition. The run therefore gets a stack of its own, large enough for
 // the depth budget; untouched pages of it cost nothing.
-constexpr uint kIndentStackBytes = 512u * 1024u * 1024u;
+constexpr uint kIndentStackBytes = 256u * 1024u * 1024u;
 
 class IndentRun : public QThread {
 public:
