@@ -1,6 +1,7 @@
-// Real code: the OCaml standard library's implementations and interfaces.
-// Every file the indenter accepts must keep its tokens, be stable under a
-// second indentation and still parse with the OCaml compiler.
+// Real code: the OCaml standard library's interfaces (the implementations are
+// checked with the indenter's other real-code tests). Every file the indenter
+// accepts must keep its tokens, be stable under a second indentation and
+// still parse with the OCaml compiler.
 #include "ocamlindent_cases.h"
 
 #include <QDir>
@@ -66,11 +67,6 @@ void checkStdlib(const QString& suffix)
     std::cout << "standard library ." << suffix.toStdString() << " files accepted: " << accepted
               << " of " << files.size() << std::endl;
     ::testing::Test::RecordProperty(("accepted_" + suffix).toStdString(), accepted);
-}
-
-TEST(OCamlStdlib, AcceptedImplementationsStillParse)
-{
-    checkStdlib("ml");
 }
 
 TEST(OCamlStdlib, AcceptedInterfacesStillParse)
