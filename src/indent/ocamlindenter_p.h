@@ -107,9 +107,10 @@ public:
     // ---- Budgets ----------------------------------------------------------
 
     // Nested rule calls allowed; deeper input is a syntax error. A level
-    // costs about a hundred bytes of stack; the run has a stack of its own
-    // (twocamlindenter.cpp) with ample room for this many.
-    static constexpr int kMaxDepth = 200'000;
+    // costs one to two hundred bytes of stack; the run has a stack of its
+    // own (twocamlindenter.cpp) with room for ten times that. A file of
+    // definitions without ";;" nests about six levels per definition.
+    static constexpr int kMaxDepth = 100'000;
     // Rule calls and token reads allowed per run: a fixed allowance plus a
     // share per token. Real files need about ten per token.
     static constexpr int64_t kStepBase = 1'000'000;
