@@ -53,18 +53,24 @@ QString text(int blocks)
     return t;
 }
 
+// The best of three runs, in seconds; -1 when the text is not accepted.
 double measure(const QString& source, int* lines)
 {
     *lines = int(source.count(u'\n')) + 1;
-    QElapsedTimer timer;
-    timer.start();
-    const std::optional<QString> out = doOCamlIndent(source, 2, true, true);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!out) {
-        std::printf("the benchmark text was not accepted\n");
-        return -1;
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QString> out = doOCamlIndent(source, 2, true, true);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!out) {
+            std::printf("the benchmark text was not accepted\n");
+            return -1;
+        }
+        if (best < 0 || seconds < best)
+            best = seconds;
     }
-    return seconds;
+    return best;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "core/tokens.h"
 #include "platform/base/graphemes.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The first user-perceived characters of a token text, as views: up to
@@ -243,9 +245,9 @@ bool TWOCamlIndenter::match(int kind, int k)
         } else if (K == QUOTE) {
             result += lexbuf1;
             const LeadingChars next = leadingChars(lexbuf);
-            blankAfter = (next.count == 2 && next.chars[1] == u"'")
+            blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
                          || (next.count == 1 && lexbuf.size() == next.chars[0].size()
-                             && after.text == u"'");
+                             && after.text == "'"_L1);
         } else if (newlineCount != 0) {
             result += lexbuf1;
         } else {

@@ -14,17 +14,17 @@ namespace {
 
 bool isOperatorWord(const QString& s)
 {
-    return s == u":=" || s == u"mod" || s == u"land" || s == u"lor" || s == u"lxor" || s == u"lsl"
-           || s == u"lsr" || s == u"asr";
+    return s == ":="_L1 || s == "mod"_L1 || s == "land"_L1 || s == "lor"_L1 || s == "lxor"_L1
+           || s == "lsl"_L1 || s == "lsr"_L1 || s == "asr"_L1;
 }
 
 } // namespace
 
 bool TWOCamlIndenter::infix_op() const
 {
-    if (la == INFIX_SYMBOL && lexbuf != u"|")
+    if (la == INFIX_SYMBOL && lexbuf != "|"_L1)
         return true;
-    return lexbuf == u"*" || lexbuf == u"=" || lexbuf == u"&" || lexbuf == u"or"
+    return lexbuf == "*"_L1 || lexbuf == "="_L1 || lexbuf == "&"_L1 || lexbuf == "or"_L1
            || isOperatorWord(lexbuf);
 }
 

@@ -9,16 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool isOperatorWord(const QString& s)
-{
-    return s == u":=" || s == u"mod" || s == u"land" || s == u"lor" || s == u"lxor" || s == u"lsl"
-           || s == u"lsr" || s == u"asr";
-}
-
-} // namespace
-
 bool TWOCamlIndenter::toplevel_phrase()
 {
     RuleScope scope(*this);
@@ -453,7 +443,7 @@ bool TWOCamlIndenter::operator_name(int n)
     RuleScope scope(*this);
     if (scope.refused())
         return true;
-    if (la == PREFIX_SYMBOL || la == INFIX_SYMBOL || isOperatorWord(lexbuf))
+    if (is_operator_name(la, lexbuf))
         return match(la, n);
     return true;
 }

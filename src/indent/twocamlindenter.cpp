@@ -38,11 +38,13 @@ std::optional<QString> doOCamlIndent(const QString& text, int tabVal, bool inden
     // The lexers share the scan state, so one run must end before the next.
     if (g_running.exchange(true))
         return std::nullopt;
+    struct Release {
+        ~Release() { g_running = false; }
+    } release;
     TWOCamlIndenter indenter(tabVal, indentAfterIn, indentFilter);
     IndentRun run(indenter, text);
     run.setStackSize(kIndentStackBytes);
     run.start();
     run.wait();
-    g_running = false;
     return run.output;
 }
