@@ -201,12 +201,6 @@ bool TWOCamlIndenter::enterRule()
     return true;
 }
 
-bool TWOCamlIndenter::notIndentedYet()
-{
-    aborted = true;
-    return true;
-}
-
 bool TWOCamlIndenter::match(int kind, int k)
 {
     if (aborted || la != kind || la == 0)

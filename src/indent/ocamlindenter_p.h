@@ -135,8 +135,6 @@ public:
         bool m_ok;
     };
     bool enterRule();
-    // Used by rules that are not written yet: the text is left alone.
-    bool notIndentedYet();
 
     // ---- Phrases, definitions and bindings --------------------------------
     bool toplevel_phrase();
