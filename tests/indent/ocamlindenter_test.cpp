@@ -28,6 +28,12 @@ struct Case {
     std::optional<const char*> expected;  // nothing: the text is left alone
 };
 
+// Parameterised tests print a case by its name.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 constexpr Flags kInOn{2, true, false};
 constexpr Flags kInOff{2, false, false};
 constexpr Flags kFilterOn{2, false, true};
@@ -218,6 +224,32 @@ const Case kBracketCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Brackets, IndentCases, ::testing::ValuesIn(kBracketCases), caseName);
 
+// The other operand forms.
+const Case kFormCases[] = {
+    {"StreamParser", "let rec p = parser\n| [< 'x; s >] -> x\n| [< >] -> 0", kFilterOn,
+     "let rec p = parser\n    | [< 'x; s >] -> x\n    | [< >] -> 0"},
+    {"StreamParserOnLines", "let p = parser\n[< 'x when x > 0;\ny = q >] ->\nx + y", kFilterOff,
+     "let p = parser\n    [< 'x when x > 0;\n        y = q >] ->\n    x + y"},
+    {"ImmediateObject", "let o = object (self)\nval mutable x = 0\nmethod get = x\nend", kInOn,
+     "let o = object (self)\n    val mutable x = 0\n    method get = x\n  end"},
+    {"NewObject", "let p = new point 1 2", kInOn, "let p = new point 1 2"},
+    {"Coercion", "let x = (o :> point) and y = (o : point :> shape)", kInOn,
+     "let x = (o :> point) and y = (o: point :> shape)"},
+    {"PackedModule", "let m = (module M : S)", kInOn, "let m = (module M: S)"},
+    {"ModulePattern", "let f (module M : S) = M.x", kInOn, "let f (module M: S) = M.x"},
+    {"LocalOpenExpression", "let x = M.(a +\nb)", kInOn, "let x = M.(a +\n      b)"},
+    {"LocalOpenOperator", "let x = M.(+)", kInOn, "let x = M.( + )"},
+    {"PrefixOperatorAndMinus", "let x = !r + -1 - f (-. 2.0)", kInOn, "let x = !r + - 1 - f (-. 2.0)"},
+    {"AssertAndLazy", "let () = assert (x > 0) and l = lazy (f 1)", kInOn,
+     "let () = assert (x > 0) and l = lazy (f 1)"},
+    {"MethodCall", "let n = o#size + o#get 1", kInOn, "let n = o#size + o#get 1"},
+    {"LocalModule", "let x =\nlet module M = Set.Make (String) in\nM.empty", kInOn,
+     "let x =\n  let module M = Set.Make (String) in\n    M.empty"},
+    {"EmptyBeginLeftAlone", "let x = begin end", kInOn, kLeftAlone},
+    {"HexadecimalLeftAlone", "let x = 0xFF", kInOn, kLeftAlone},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, IndentCases, ::testing::ValuesIn(kFormCases), caseName);
+
 // Texts whose nesting is deeper than any real program: they are left alone,
 // and neither the stack nor the time spent grows without bound.
 TEST(OCamlIndenterLimits, DeepNestingIsLeftAlone)
@@ -338,6 +370,8 @@ TEST_F(RealCode, StandardLibraryOutputStillParses)
     std::cout << "standard library: " << accepted << " of " << paths.size()
               << " .ml files accepted\n";
     RecordProperty("accepted", accepted);
+    // The settings change levels only, never what is accepted.
+    EXPECT_EQ(check(paths, Flags{0, false, false}), accepted);
 }
 
 } // namespace
