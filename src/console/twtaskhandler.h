@@ -93,4 +93,8 @@ private:
     // cursor, so that it follows edits of the text before it (folding); it
     // keeps its place when the answer is appended at it.
     QTextCursor m_answerStart;
+    // The prompt check's last result, good until the transcript or the
+    // answer start changes: idle ticks read the flag and touch no text.
+    mutable bool m_promptKnown = false;
+    mutable bool m_promptCached = false;
 };
