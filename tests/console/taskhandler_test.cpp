@@ -343,6 +343,32 @@ TEST_F(TaskHandlerTest, ColouredAppendCancelsTheFindIndicatorAndAnswersDoNot)
     EXPECT_FALSE(finder->isFindIndicatorShown());
 }
 
+TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
+{
+    constexpr qsizetype kMax = TWOutputView::kMaxAnswerLine;
+    view.appendAnswer(QString(kMax - 10, QLatin1Char('a')));
+    view.appendAnswer(QString(30, QLatin1Char('b')) + u"\nshort\n"_qs + QString(2 * kMax + 5, QLatin1Char('c')));
+    // A surrogate pair that would straddle the bound moves to the next line.
+    view.appendAnswer(QString(kMax - 6, QLatin1Char('d')) + u"\U0001F600"_qs);
+    const QStringList lines = transcript().split(QLatin1Char('\n'));
+    QString joined;
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), kMax);
+        joined += line;
+    }
+    // Nothing lost or reordered; only line breaks were added.
+    EXPECT_EQ(joined, QString(kMax - 10, QLatin1Char('a')) + QString(30, QLatin1Char('b')) + u"short"_qs
+                          + QString(2 * kMax + 5, QLatin1Char('c')) + QString(kMax - 6, QLatin1Char('d'))
+                          + u"\U0001F600"_qs);
+    EXPECT_EQ(lines.at(0).size(), kMax);
+    EXPECT_EQ(lines.at(1), u"bbbbbbbbbbbbbbbbbbbb"_qs);
+    EXPECT_EQ(lines.at(2), u"short"_qs);
+    // Echoes are the user's own text and are left as they are.
+    view.setPlainText(QString());
+    view.appendString(QString(kMax + 1, QLatin1Char('e')), Qt::blue);
+    EXPECT_EQ(view.textLength(), kMax + 1);
+}
+
 TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)
 {
     EXPECT_TRUE(view.isReadOnly());

@@ -182,6 +182,22 @@ TEST_F(ToplevelTest, StopShowsExitedOnce)
     EXPECT_EQ(count(exited), 1);
 }
 
+TEST_F(ToplevelTest, InvalidateTerminatesARunningToplevelQuietly)
+{
+    handler.addCommands(u"let rec loop () = loop () in loop ();;\n1;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1; }));
+    QPointer<QProcess> child = handler.task();
+    handler.invalidate();
+    EXPECT_TRUE(handler.commandArray().isEmpty());
+    EXPECT_TRUE(handler.commandStartArray().isEmpty());
+    EXPECT_EQ(view.taskHandler(), nullptr);
+    ASSERT_TRUE(waitUntilGone(child)) << "terminated";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(count(tw::localized(u"exited"_qs)), 0);
+}
+
 TEST_F(ToplevelTest, ToplevelThatEndsByItselfIsOneEnd)
 {
     for (const QString& end : {u"exit 0;;"_qs, u"#quit;;"_qs}) {
@@ -306,28 +322,36 @@ TEST_F(ToplevelTest, WritingToAChildThatClosedItsInputDoesNoHarm)
 TEST_F(ToplevelTest, TenMegabytesAtOnceKeepTheWindowTakingEvents)
 {
     constexpr int kBytes = 10 * 1024 * 1024;
-    const QString path = fakeLauncher(
-        "awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
-        " for (i = 0; i < 10 * 1024 * 1024 / 100; i++) print s }'\n");
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
-    clock.start();
-    ticker.start();
-    handler.startWithPath(path, environment(), 1);
-    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }, std::chrono::seconds(120)));
-    ticker.stop();
-    EXPECT_GE(view.textLength(), kBytes / 100 * 100);
-    std::printf("10 MB arrived in %lld ms; longest pause between events %lld ms\n",
-                static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
-    EXPECT_LT(longestGap, 1000);
+    const std::pair<const char*, QByteArray> outputs[] = {
+        {"lines of 100", "awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
+                         " for (i = 0; i < 10 * 1024 * 1024 / 100; i++) print s }'\n"},
+        // As a loop of print_string does: no line feed at all.
+        {"one line", "head -c 10485760 /dev/zero | tr '\\0' x\n"},
+    };
+    for (const auto& [name, script] : outputs) {
+        view.setPlainText(QString());
+        ended = 0;
+        const QString path = fakeLauncher(script);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+        });
+        clock.start();
+        ticker.start();
+        handler.startWithPath(path, environment(), 1);
+        ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }, std::chrono::seconds(120))) << name;
+        ticker.stop();
+        EXPECT_GE(view.textLength(), kBytes / 100 * 100) << name;
+        std::printf("%s: 10 MB arrived in %lld ms; longest pause between events %lld ms\n", name,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
+        EXPECT_LT(longestGap, 1000) << name;
+    }
 }
 
 } // namespace
