@@ -257,8 +257,7 @@ void Document::canClose(std::function<void(bool)> done)
         done(true);
         return;
     }
-    if (m_window) {
-        m_window->show();
+    if (m_window && m_window->isVisible()) {
         m_window->raise();
         m_window->activateWindow();
     }

@@ -104,14 +104,12 @@ void DocumentController::addDocument(Document* doc)
 
 void DocumentController::removeDocument(Document* doc)
 {
-    const Document* before = currentDocument();
     m_documents.removeAll(doc);
     m_recent.removeAll(doc);
     m_documents.removeAll(nullptr);
     m_recent.removeAll(nullptr);
     emit documentRemoved(doc);
-    if (currentDocument() != before)
-        emit currentDocumentChanged(currentDocument());
+    announceCurrentDocument();
     doc->deleteLater();
 }
 
@@ -119,19 +117,27 @@ void DocumentController::noteDocumentActivated(Document* doc)
 {
     if (!doc || doc->isClosing())
         return;
-    if (!m_recent.isEmpty() && m_recent.first() == doc)
-        return;
     m_recent.removeAll(doc);
     m_recent.prepend(doc);
-    emit currentDocumentChanged(doc);
+    announceCurrentDocument();
+}
+
+void DocumentController::announceCurrentDocument()
+{
+    Document* now = currentDocument();
+    if (now == m_announced)
+        return;
+    m_announced = now;
+    emit currentDocumentChanged(now);
 }
 
 void DocumentController::showDocument(Document* doc)
 {
     doc->makeWindowControllers();
     DocumentWindow* w = doc->window();
+    if (w->isVisible())
+        w->raise();  // a new window comes up on top anyway
     w->show();
-    w->raise();
     w->activateWindow();
     // A window just brought up is the main window, whether or not the
     // window system has reported its activation yet.

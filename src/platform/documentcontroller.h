@@ -83,6 +83,7 @@ private:
     void addDocument(Document* doc);
     void removeDocument(Document* doc);
     void noteDocumentActivated(Document* doc);
+    void announceCurrentDocument();
     int nextUntitledNumber() const;
     void showDocument(Document* doc);
     void reviewFrom(QList<QPointer<Document>> queue, std::function<void(bool)> done);
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<VersionStore> m_versions;
     QList<QPointer<Document>> m_documents;  // in creation order
     QList<QPointer<Document>> m_recent;     // most recently activated first
+    QPointer<Document> m_announced;         // the current document last announced
     std::function<bool()> m_terminationCheck;
     std::function<void()> m_quit;
     int m_autosaveDelay = 3000;

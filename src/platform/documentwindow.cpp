@@ -4,6 +4,7 @@
 #include "platform/documentcontroller.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace tw {

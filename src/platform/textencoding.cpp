@@ -128,7 +128,8 @@ std::optional<QString> decodeText(const QByteArray& bytes, TextEncoding encoding
     case TextEncoding::ISOLatin1:
         return QString::fromLatin1(bytes);
     case TextEncoding::UTF8: {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (decoder.hasError())
             return std::nullopt;
@@ -153,7 +154,7 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool* lossy)
         });
     case TextEncoding::UTF8: {
         // Lone surrogates are the only UTF-16 that UTF-8 cannot carry.
-        QStringEncoder encoder(QStringConverter::Utf8);
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QByteArray bytes = encoder.encode(text);
         if (lossy)
             *lossy = encoder.hasError();
