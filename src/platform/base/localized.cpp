@@ -74,10 +74,13 @@ const Text kTexts[] = {
     {"Dont Save", "Don't Save"},
     {"Really Save Preferences", "Do you want to save the preferences?"},
     {"exited", "exited"},
-    {"message1", "Error: unbalanced comment"},
-    {"message2", "Error: unbalanced string"},
-    {"message3", "Error: unbalanced character literal"},
-    {"message4", "Error: the text could not be cut into phrases"},
+    {"toplevel not started", "The toplevel could not be started"},
+    // The four reports of text whose comments or strings do not balance,
+    // printed by the toplevel itself.
+    {"message1", "Error: the text ends inside a comment (a comment is not closed)."},
+    {"message2", "Error: a comment end *) stands outside any comment."},
+    {"message3", "Error: the text ends inside a comment and inside a string literal."},
+    {"message4", "Error: the text ends inside a string literal (a string is not closed)."},
     {"Indent", "Indent"},
     {"Include", "Include"},
     {"Interrupt", "Interrupt"},
@@ -91,6 +94,10 @@ const Text kTexts[] = {
     {"Show Toolbar", "Show Toolbar"},
     {"Hide Status Bar", "Hide Status Bar"},
     {"Show Status Bar", "Show Status Bar"},
+    {"Previous", "Previous"},
+    {"Next", "Next"},
+    {"Done", "Done"},
+    {"Not found", "Not found"},
 };
 
 const QHash<QString, QString>& englishTable()
