@@ -21,6 +21,9 @@ class QTimer;
 
 namespace tw {
 
+// Posted through the notifier after every undo in any window.
+inline const QString UndoManagerDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
+
 class DocumentController;
 class DocumentWindow;
 

@@ -28,6 +28,11 @@ DocumentWindow::DocumentWindow(Document* document, QWidget* parent)
     resize(900, 600);
 }
 
+Document* DocumentWindow::document() const
+{
+    return m_document;
+}
+
 void DocumentWindow::setFrameAutosaveName(const QString& name)
 {
     m_frameName = name;

@@ -18,7 +18,7 @@ class DocumentWindow : public QMainWindow {
 public:
     explicit DocumentWindow(Document* document, QWidget* parent = nullptr);
 
-    Document* document() const { return m_document; }
+    Document* document() const;
 
     // Restores the frame stored under `name` and stores it from now on.
     void setFrameAutosaveName(const QString& name);
