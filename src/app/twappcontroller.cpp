@@ -2,11 +2,17 @@
 
 #include "core/settings.h"
 
+#include <QFontDatabase>
+
 TWAppController::TWAppController()
 {
     registerFactoryDefaults();
     loadStandardDefaults(defaultsDictionary);
     loadSyntaxColors();
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family))
+            m_fixedPitchFonts.append(family);
+    }
     prefPaneIsOpen = false;
     appController = this;
 }

@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <vector>
 
+namespace tw { struct SettingSpec; }
+
 using SettingsDictionary = QVariantMap;
 
 class TWAppController;
@@ -24,6 +26,10 @@ extern TWAppController* appController;
 void registerFactoryDefaults();
 void loadStandardDefaults(SettingsDictionary& dict);
 void loadSyntaxColors();
+
+// The 29 keys with their types, factory values and accepted ranges, in the
+// order they are loaded (the preferences window saves in the same order).
+const std::vector<tw::SettingSpec>& settingsSchema();
 
 // Typed readers. A missing key reads as the key's factory value.
 bool readFlag(const SettingsDictionary& dict, const QString& key);
