@@ -43,6 +43,10 @@ struct IndenterToken {
 
 // Each runs a whole scan of `text` (so it must not be called in the middle of
 // another scan) and leaves the scan state as the lexer's final call left it.
+// The indenter wrappers end with the end token: kind 0, an empty text at the
+// end of the text, flags 0, and the line breaks after the last real token.
+// Before each token newlineCount is reset, so every token carries the breaks
+// skipped just before it.
 std::vector<ColouringToken> colouringTokens(const QString& text);
 std::vector<IndenterToken> camlLightTokens(const QString& text);
 std::vector<IndenterToken> ocamlTokens(const QString& text);

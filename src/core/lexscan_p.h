@@ -1,0 +1,149 @@
+#pragma once
+// Internal to the three Caml lexers: the characters of one scan and the
+// scanning steps that the two indenter lexers share.
+//
+// A position is an index into the user-perceived characters of the scanned
+// text (grapheme clusters; CR LF is one). The boundaries are found stretch by
+// stretch as a lexer advances, so a scan costs what it reads, not what the
+// whole text would cost. The NUL sentinel is always the last character; every
+// read at or beyond it yields the sentinel, so no lookahead can leave the
+// text.
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tw::lex {
+
+class ScanChars {
+public:
+    // `text` must end with the NUL sentinel.
+    explicit ScanChars(QString text);
+
+    // Character i is the sentinel (or lies beyond it).
+    bool atEnd(qsizetype i) { return unitOffset(i) >= m_sentinelOffset; }
+    // Character i is the last real character of the text.
+    bool isLast(qsizetype i) { return !atEnd(i) && atEnd(i + 1); }
+
+    // Character i as a view of its UTF-16 units.
+    QStringView at(qsizetype i)
+    {
+        const qsizetype c = known(i);
+        return QStringView(m_text).mid(m_offsets[size_t(c)],
+                                       m_offsets[size_t(c) + 1] - m_offsets[size_t(c)]);
+    }
+    // The first UTF-16 unit of character i (0 at the sentinel).
+    char16_t lead(qsizetype i) { return m_text[unitOffset(i)].unicode(); }
+    // Character i is exactly the one-unit character u.
+    bool is(qsizetype i, char16_t u)
+    {
+        const qsizetype c = known(i);
+        const qsizetype o = m_offsets[size_t(c)];
+        return m_offsets[size_t(c) + 1] - o == 1 && m_text[o].unicode() == u;
+    }
+    // Character i begins with the ASCII structural character u (a quote, a
+    // bracket, "*", ";" or a backslash), whatever combining marks follow it.
+    bool opens(qsizetype i, char16_t u) { return lead(i) == u; }
+    bool isCrLf(qsizetype i) { return at(i) == u"\r\n"; }
+
+    // UTF-16 offset of character i; at or beyond the sentinel, the length of
+    // the real text.
+    qsizetype unitOffset(qsizetype i) { return m_offsets[size_t(known(i))]; }
+    // The real text from character b to character e.
+    QStringView slice(qsizetype b, qsizetype e)
+    {
+        const qsizetype ub = unitOffset(b);
+        return QStringView(m_text).mid(ub, unitOffset(e) - ub);
+    }
+
+private:
+    // Index of a character whose bounds are known: i itself, or the sentinel
+    // when i lies at or beyond it.
+    qsizetype known(qsizetype i)
+    {
+        if (i < 0)
+            return 0;
+        while (qsizetype(m_offsets.size()) < i + 2 && !m_complete)
+            extend();
+        return qsizetype(m_offsets.size()) < i + 2 ? qsizetype(m_offsets.size()) - 2 : i;
+    }
+    void extend();
+
+    QString m_text;
+    qsizetype m_sentinelOffset;
+    std::vector<qsizetype> m_offsets;  // start of every character found so far
+    qsizetype m_scanned = 0;           // UTF-16 units segmented so far
+    bool m_complete = false;           // m_offsets also holds the text's end
+};
+
+// Appends the sentinel to scanString and makes its characters the last scan,
+// the one scanUtf16Offset and scanText answer for.
+std::shared_ptr<ScanChars> prepareScan();
+
+// A keyword table: word to token kind.
+using KeywordTable = std::unordered_map<std::u16string_view, int>;
+int lookupWord(const KeywordTable& table, QStringView word, int otherwise);
+
+// The cursor of an indenter lexer and the scanning steps that the Caml Light
+// and the OCaml lexers share; each lexer keeps its own instance.
+class IndenterScan {
+public:
+    void start(std::shared_ptr<ScanChars> chars);
+
+    // Skips blanks, tabs and line breaks, adding the breaks to newlineCount.
+    // At the end of the text leaves the empty end token and returns false;
+    // otherwise starts a token at p, consumes its first character into t and
+    // returns true.
+    bool beginToken();
+    // Ends the token at p with the given flags and returns `kind`.
+    int finish(int kind, int lead, int trail);
+
+    // After "(" "*": the rest of a (nested) comment. False when the text ends
+    // first (p then stands on the sentinel).
+    bool comment();
+    // After the opening double quote: the rest of a string literal. False when
+    // the text ends first.
+    bool stringLiteral();
+    // The rest of a word: characters that are letters, digits, "_" or "'".
+    void wordRest();
+    // After a decimal digit: the rest of the number; true for a float.
+    bool number();
+    // After "0": "x", "o" or "b" with the digits of that base, when present.
+    bool basedNumber();
+    // After the first character of an operator: the rest of the run.
+    void operatorRun();
+    // After "(" or "[": blanks and then `close`, taken when present.
+    bool emptyPair(char16_t close);
+
+    enum class CharLiteral {
+        Complete,      // quote, character or escape, closing quote
+        BrokenEscape,  // the opening quote and a backslash that forms no escape
+        AtEnd,         // a quote right before the sentinel
+        Lone,          // a quote alone (a type variable, a variant's mark)
+    };
+    // After "'" or the backquote (in t).
+    CharLiteral charLiteral();
+
+    ScanChars& chars() { return *m_chars; }
+    qsizetype p = 0;
+    char16_t t = u' ';  // first unit of the character consumed last
+    int d = 0;          // comment depth
+
+private:
+    bool isBlank(qsizetype i);
+    bool isEscapeLetter(qsizetype i);
+    // Inside a comment: a character literal whose body could otherwise be
+    // taken for a string quote.
+    void commentQuote();
+
+    std::shared_ptr<ScanChars> m_chars;
+    // A string opened inside a comment at or after this position runs to the
+    // end of the text (every later one would too), so later quotes there are
+    // plain characters.
+    qsizetype m_openStringFrom = -1;
+};
+
+} // namespace tw::lex
