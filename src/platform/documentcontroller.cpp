@@ -110,6 +110,8 @@ void DocumentController::removeDocument(Document* doc)
     m_recent.removeAll(nullptr);
     emit documentRemoved(doc);
     announceCurrentDocument();
+    m_leaving.removeAll(nullptr);
+    m_leaving << doc;
     doc->deleteLater();
 }
 
@@ -270,9 +272,11 @@ void DocumentController::closeAllDocuments()
         d->autosave();
         d->close();
     }
-    // Delete at once: this may run while the application is ending.
-    for (Document* d : all)
-        delete d;
+    // Delete at once, with those already on their way out: this may run
+    // while the application is ending, when deferred deletes never come.
+    for (const QPointer<Document>& d : std::as_const(m_leaving))
+        delete d.data();
+    m_leaving.clear();
 }
 
 } // namespace tw

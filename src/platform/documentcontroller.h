@@ -95,6 +95,7 @@ private:
     QList<QPointer<Document>> m_documents;  // in creation order
     QList<QPointer<Document>> m_recent;     // most recently activated first
     QPointer<Document> m_announced;         // the current document last announced
+    QList<QPointer<Document>> m_leaving;    // closed, not yet deleted
     std::function<bool()> m_terminationCheck;
     std::function<void()> m_quit;
     int m_autosaveDelay = 3000;

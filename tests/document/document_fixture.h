@@ -24,8 +24,11 @@ protected:
 
     void SetUp() override
     {
+        // As the application controller does at start.
         registerFactoryDefaults();
         tw::SettingsStore::standard().setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+        loadStandardDefaults(defaultsDictionary);
+        loadSyntaxColors();
         controller.closeAllDocuments();
         controller.setDialogService(&dialogs);
         controller.setDocumentFactory([] { return new TWDocument(); });
