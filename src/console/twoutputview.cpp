@@ -5,6 +5,7 @@
 #include "core/prefkeys.h"
 #include "platform/base/notifier.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace {
@@ -65,7 +66,49 @@ void TWOutputView::appendString(const QString& s, const QColor& color)
 
 void TWOutputView::appendAnswer(const QString& s)
 {
-    appendInColor(s, QColor(0, 0, 0));
+    appendInColor(withBoundedLines(s), QColor(0, 0, 0));
+}
+
+// The pane lays out a whole line again each time text is added to it, so a
+// toplevel that prints without line feeds (a loop of print_string) would
+// make every append cost as much as the line so far and freeze the window.
+// Answers therefore get a line break wherever a line would grow beyond
+// kMaxAnswerLine units, never inside a character.
+QString TWOutputView::withBoundedLines(const QString& s) const
+{
+    const QTextBlock last = document()->lastBlock();
+    qsizetype lineLength = last.length() - 1;
+    if (lineLength + s.size() <= kMaxAnswerLine && !s.isEmpty())
+        return s;
+    QString out;
+    out.reserve(s.size() + s.size() / kMaxAnswerLine + 1);
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const qsizetype lf = s.indexOf(QLatin1Char('\n'), i);
+        const qsizetype lineEnd = lf < 0 ? n : lf;
+        while (lineEnd - i > kMaxAnswerLine - lineLength) {
+            qsizetype cut = i + qMax<qsizetype>(kMaxAnswerLine - lineLength, 1);
+            // Back off to a character boundary (not inside a surrogate pair,
+            // not before a combining mark), within reason.
+            const qsizetype floor = qMax(i + 1, cut - 16);
+            while (cut > floor && (s[cut].isLowSurrogate() || s[cut].isMark()))
+                --cut;
+            out += QStringView(s).mid(i, cut - i);
+            out += QLatin1Char('\n');
+            i = cut;
+            lineLength = 0;
+        }
+        out += QStringView(s).mid(i, lineEnd - i);
+        lineLength += lineEnd - i;
+        i = lineEnd;
+        if (lf >= 0) {
+            out += QLatin1Char('\n');
+            lineLength = 0;
+            ++i;
+        }
+    }
+    return out;
 }
 
 void TWOutputView::appendInColor(const QString& s, const QColor& color)

@@ -27,7 +27,10 @@ public:
     // leaves it in the pane's default). Cancels the find indicator first.
     void appendString(const QString& s, const QColor& color);
     using TWView::appendString;
-    // Appends a toplevel's answer in black; the find indicator stays.
+    // Appends a toplevel's answer in black; the find indicator stays. No
+    // line of an answer grows beyond kMaxAnswerLine UTF-16 units: a line
+    // break is put in where it would.
+    static constexpr qsizetype kMaxAnswerLine = 2048;
     void appendAnswer(const QString& s);
 
     // Takes the echo colour of the application-wide settings again and
@@ -52,6 +55,7 @@ protected:
 
 private:
     void appendInColor(const QString& s, const QColor& color);
+    QString withBoundedLines(const QString& s) const;
 
     int m_outputMode = 0;
     QColor m_outputColor;

@@ -42,9 +42,10 @@ std::optional<QByteArray> TWProcess::filterInput()
     return std::nullopt;
 }
 
-std::optional<QByteArray> TWProcess::filterCommand(const QString& text)
+std::optional<QByteArray> TWProcess::filterCommand(const QString&)
 {
-    return text.toLatin1();
+    // The text itself is no byte block, so the plain link writes nothing.
+    return std::nullopt;
 }
 
 void TWProcess::filterOutput(const QByteArray&)

@@ -46,8 +46,10 @@ TWTaskHandler::TWTaskHandler(TWOutputView* view, QObject* parent)
     : TWProcess(parent)
     , m_outputView(view)
 {
-    if (view)
+    if (view) {
         view->setTaskHandler(this);
+        connect(view->document(), &QTextDocument::contentsChange, this, [this] { m_promptKnown = false; });
+    }
 }
 
 TWTaskHandler::~TWTaskHandler()
@@ -68,6 +70,7 @@ void TWTaskHandler::startWithPath(const QString& path, const QMap<QString, QStri
 
 void TWTaskHandler::markAnswerStart()
 {
+    m_promptKnown = false;
     if (!m_outputView) {
         m_answerStart = QTextCursor();
         return;
@@ -86,13 +89,20 @@ bool TWTaskHandler::promptShown() const
 {
     if (!m_outputView)
         return false;
+    if (m_promptKnown)
+        return m_promptCached;
     const QTextDocument* doc = m_outputView->document();
     const int floor = m_answerStart.isNull() ? 0 : m_answerStart.position();
+    bool shown = false;
     for (int pos = doc->characterCount() - 2; pos >= floor; --pos) {
-        if (!doc->characterAt(pos).isSpace())
-            return isLonePrompt(doc, pos);
+        if (!doc->characterAt(pos).isSpace()) {
+            shown = isLonePrompt(doc, pos);
+            break;
+        }
     }
-    return false;
+    m_promptCached = shown;
+    m_promptKnown = true;
+    return shown;
 }
 
 std::optional<QByteArray> TWTaskHandler::filterInput()

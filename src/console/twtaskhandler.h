@@ -53,15 +53,21 @@ public:
     std::optional<QByteArray> filterCommand(const QString& text) override;
     void filterOutput(const QByteArray& bytes) override;
 
+    // The fields. The setters exist for the output pane's re-rendering (the
+    // two echo lists) and for tests; the protocol sets the others itself.
     int toplevel() const { return m_toplevel; }
+    void setToplevel(int top) { m_toplevel = top; }
     TWOutputView* outputView() const { return m_outputView; }
     const QList<int>& commandStartArray() const { return m_commandStartArray; }
     void setCommandStartArray(const QList<int>& starts) { m_commandStartArray = starts; }
     const QList<bool>& expanded() const { return m_expanded; }
     void setExpanded(const QList<bool>& flags) { m_expanded = flags; }
     int currentCommand() const { return m_currentCommand; }
+    void setCurrentCommand(int index) { m_currentCommand = index; }
     bool multiline() const { return m_multiline; }
+    void setMultiline(bool multiline) { m_multiline = multiline; }
     bool canSend() const { return m_canSend; }
+    void setCanSend(bool canSend) { m_canSend = canSend; }
 
     // True when the pane's text since the last phrase sent (or since the
     // start), trimmed, ends with the "#" prompt. Looks backwards from the
@@ -87,4 +93,8 @@ private:
     // cursor, so that it follows edits of the text before it (folding); it
     // keeps its place when the answer is appended at it.
     QTextCursor m_answerStart;
+    // The prompt check's last result, good until the transcript or the
+    // answer start changes: idle ticks read the flag and touch no text.
+    mutable bool m_promptKnown = false;
+    mutable bool m_promptCached = false;
 };

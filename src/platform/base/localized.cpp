@@ -90,6 +90,8 @@ const Text kTexts[] = {
     {"Stop", "Stop"},
     {"Clear Output", "Clear Output"},
     {"Send selection", "Send selection"},
+    {"Undo", "Undo"},
+    {"Redo", "Redo"},
     {"Send", "Send"},
     {"Split Horizontally", "Split Horizontally"},
     {"Split Vertically", "Split Vertically"},
