@@ -22,7 +22,7 @@ class QTimer;
 namespace tw {
 
 // Posted through the notifier after every undo in any window.
-inline const QString UndoManagerDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
+inline const QString UndoManagerDidUndoChangeNotification = QStringLiteral("UndoManagerDidUndoChange");
 
 class DocumentController;
 class DocumentWindow;

@@ -20,7 +20,7 @@ class QMainWindow;
 
 namespace tw {
 
-inline const QString ToolbarSeparatorItemIdentifier = QStringLiteral("NSToolbarSeparatorItemIdentifier");
+inline const QString ToolbarSeparatorItemIdentifier = QStringLiteral("tw.toolbar.separator");
 
 class Toolbar;
 
