@@ -7,6 +7,9 @@
 #include "document/sourcefile.h"
 #include "document/twdocumentmenus.h"
 #include "document/twdocumentui.h"
+#include "document/twgraphicserver.h"
+#include "document/twgraphicview.h"
+#include "document/twwindow.h"
 #include "platform/base/notifier.h"
 #include "platform/documentcontroller.h"
 #include "platform/documentwindow.h"
@@ -106,6 +109,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
             item->setEnabled(false);
 
     m_taskHandler = new TWTaskHandler(m_outputView, this);
+    QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, &TWDocument::toplevelEnded);
     if (readFlag(m_docDictionary, VRNStartToplevelKey) && m_runToplevel)
         startProcess();
 
@@ -172,6 +176,8 @@ void TWDocument::synchronizeFonts()
 void TWDocument::close()
 {
     tw::Document::close();
+    if (TWGraphicView* view = serverObject(); view && view->graphicWindow())
+        view->graphicWindow()->close();
     if (m_taskHandler)
         m_taskHandler->stopProcess();
 }

@@ -3,7 +3,6 @@
 
 #include "document/twdocument.h"
 
-void TWDocument::sendCommand(QObject*) {}
 void TWDocument::indent(QObject*) {}
 
 void TWDocument::toggleInputWrapping(QObject*) {}
