@@ -47,6 +47,11 @@ struct SendCase {
     std::optional<qint64> nextCaret;  // Queue: nothing means the pane is marked disabled
 };
 
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SendTable : public ::testing::TestWithParam<SendCase> {};
 
 } // namespace
@@ -118,6 +123,11 @@ struct StepCase {
     qint64 from;
     qint64 to;
 };
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CharacterStep : public ::testing::TestWithParam<StepCase> {};
 

@@ -17,6 +17,11 @@ struct KindCase {
     bool graphics;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KindTable : public ::testing::TestWithParam<KindCase> {};
 
 std::optional<QString> p(const char* s)
@@ -68,6 +73,11 @@ struct EnvCase {
     std::optional<QString> camlServerName;  // expected; nullopt = unset
     std::optional<QString> locale;
 };
+
+void PrintTo(const EnvCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EnvTable : public ::testing::TestWithParam<EnvCase> {};
 
