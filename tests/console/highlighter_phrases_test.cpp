@@ -28,6 +28,8 @@ struct PhraseCase {
     TWRange bufferRange;
 };
 
+void PrintTo(const PhraseCase& c, std::ostream* os) { *os << c.name; }
+
 class PhraseRanges : public ::testing::TestWithParam<PhraseCase> {};
 
 TEST_P(PhraseRanges, FollowTheSelection)
@@ -153,6 +155,8 @@ struct MatchCase {
     qint64 openerBegin;  // -1: no flash
     qint64 openerLength;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 class Matching : public ::testing::TestWithParam<MatchCase> {};
 

@@ -69,6 +69,8 @@ struct StatusCase {
     int column;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusText : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusText, ShowsRowAndColumn)
@@ -117,6 +119,8 @@ struct ReturnCase {
     QString after;
     int caretAfter;
 };
+
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
 
 class ReturnKey : public ::testing::TestWithParam<ReturnCase> {};
 
