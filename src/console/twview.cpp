@@ -29,6 +29,7 @@ TWView::TWView(QWidget* parent)
     , m_fontName(userFixedPitchFontName())
 {
     applyFont();
+    setTabs();
 }
 
 TWView::~TWView() = default;

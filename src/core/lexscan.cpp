@@ -34,27 +34,70 @@ bool certainBoundary(QStringView text, qsizetype k)
 } // namespace
 
 ScanChars::ScanChars(QString text)
-    : m_text(std::move(text)), m_sentinelOffset(m_text.size() - 1)
+    : m_text(std::move(text)),
+      m_units(reinterpret_cast<const char16_t*>(m_text.constData())),
+      m_sentinelOffset(m_text.size() - 1),
+      m_ascii(asciiClasses().data())
 {
-    m_offsets.reserve(size_t(std::min<qsizetype>(m_text.size(), kStretch)) + 1);
+    // Room for one character per unit; pages that a short scan never reaches
+    // are never touched.
+    m_offsets.reserve(size_t(m_text.size()) + 1);
+}
+
+qsizetype ScanChars::knownAfterExtending(qsizetype i)
+{
+    if (i < 0)
+        return 0;
+    while (qsizetype(m_offsets.size()) < i + 2 && !m_complete)
+        extend();
+    return qsizetype(m_offsets.size()) < i + 2 ? qsizetype(m_offsets.size()) - 2 : i;
 }
 
 void ScanChars::extend()
 {
-    const QStringView text(m_text);
+    const QStringView text(m_units, m_text.size());
     const qsizetype n = text.size();
-    const qsizetype begin = m_scanned;
-    qsizetype end = std::min(n, begin + kStretch);
-    while (end < n && !certainBoundary(text, end))
-        ++end;
-    const GraphemeTable table(text.mid(begin, end - begin));
-    for (qsizetype i = 0; i < table.count(); ++i)
-        m_offsets.push_back(begin + table.offset(i));
-    m_scanned = end;
-    if (end == n) {
+    qsizetype i = m_scanned;
+    const qsizetype stop = std::min(n, i + kStretch);
+    while (i < stop) {
+        const char16_t next = i + 1 < n ? text[i + 1].unicode() : 0;
+        if (isSimpleUnit(text[i].unicode(), next)) {
+            m_offsets.push_back(i++);
+            continue;
+        }
+        // Let the boundary table segment the stretch up to a boundary that
+        // nothing around it can move.
+        qsizetype end = i + 1;
+        while (end < n && !certainBoundary(text, end))
+            ++end;
+        const GraphemeTable table(text.mid(i, end - i));
+        for (qsizetype k = 0; k < table.count(); ++k)
+            m_offsets.push_back(i + table.offset(k));
+        i = end;
+    }
+    m_scanned = i;
+    if (i == n) {
         m_offsets.push_back(n);
         m_complete = true;
     }
+}
+
+uint8_t ScanChars::classesOf(QStringView c)
+{
+    return (isAlpha(c) ? kAlpha : 0) | (isAlNum(c) ? kAlNum : 0) | (is_digit(c) ? kDigit : 0)
+        | (isxdigit(c) ? kXDigit : 0) | (isOpChar(c) ? kOpChar : 0)
+        | (isLowerCase(c) ? kLower : 0);
+}
+
+const std::array<uint8_t, 128>& ScanChars::asciiClasses()
+{
+    static const std::array<uint8_t, 128> table = [] {
+        std::array<uint8_t, 128> t{};
+        for (char16_t u = 0; u < 128; ++u)
+            t[u] = classesOf(QStringView(&u, 1));
+        return t;
+    }();
+    return table;
 }
 
 std::shared_ptr<ScanChars> prepareScan()
@@ -67,10 +110,44 @@ std::shared_ptr<ScanChars> prepareScan()
     return chars;
 }
 
-int lookupWord(const KeywordTable& table, QStringView word, int otherwise)
+KeywordTable::KeywordTable(std::initializer_list<Entry> entries)
 {
-    const auto it = table.find(std::u16string_view(word.utf16(), size_t(word.size())));
-    return it == table.end() ? otherwise : it->second;
+    size_t capacity = 16;
+    while (capacity < 4 * entries.size())
+        capacity *= 2;
+    m_slots.assign(capacity, Entry{});
+    for (const Entry& e : entries) {
+        const QStringView word(e.word.data(), qsizetype(e.word.size()));
+        size_t i = hash(word) & (capacity - 1);
+        while (!m_slots[i].word.empty() && m_slots[i].word != e.word)
+            i = (i + 1) & (capacity - 1);
+        if (m_slots[i].word.empty())
+            ++m_size;
+        m_slots[i] = e;
+        m_longest = std::max(m_longest, word.size());
+    }
+}
+
+size_t KeywordTable::hash(QStringView word)
+{
+    size_t h = 2166136261u;
+    for (QChar ch : word)
+        h = (h ^ ch.unicode()) * 16777619u;
+    return h;
+}
+
+int KeywordTable::find(QStringView word, int otherwise) const
+{
+    if (word.size() > m_longest)
+        return otherwise;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash(word) & mask; !m_slots[i].word.empty(); i = (i + 1) & mask) {
+        const std::u16string_view w = m_slots[i].word;
+        if (qsizetype(w.size()) == word.size()
+            && std::equal(w.begin(), w.end(), word.utf16()))
+            return m_slots[i].kind;
+    }
+    return otherwise;
 }
 
 // ---- The scanning steps shared by the indenter lexers ----
@@ -156,7 +233,7 @@ bool IndenterScan::comment()
             }
         } else if (c.opens(p, u'\'')) {
             commentQuote();
-        } else if (isAlpha(c.at(p))) {
+        } else if (c.isAlphaAt(p)) {
             // A word is skipped whole, so that its "'" opens no literal.
             ++p;
             wordRest();
@@ -203,7 +280,7 @@ bool IndenterScan::stringLiteral()
 void IndenterScan::wordRest()
 {
     ScanChars& c = *m_chars;
-    while (!c.atEnd(p) && (isAlNum(c.at(p)) || c.opens(p, u'\'')))
+    while (!c.atEnd(p) && (c.isAlNumAt(p) || c.opens(p, u'\'')))
         ++p;
 }
 
@@ -214,7 +291,7 @@ bool IndenterScan::number()
     // re-spacing never splits it into a number and a name.
     ScanChars& c = *m_chars;
     auto digits = [&] {
-        while (is_digit(c.at(p)) || c.is(p, u'_'))
+        while (c.isDigitAt(p) || c.is(p, u'_'))
             ++p;
     };
     digits();
@@ -239,22 +316,45 @@ bool IndenterScan::number()
 bool IndenterScan::basedNumber()
 {
     ScanChars& c = *m_chars;
-    bool (*digit)(QStringView) = nullptr;
-    if (c.is(p, u'x') || c.is(p, u'X')) {
-        digit = [](QStringView ch) { return isxdigit(ch); };
-    } else if (c.is(p, u'o') || c.is(p, u'O')) {
-        digit = [](QStringView ch) {
-            return ch.size() == 1 && ch[0] >= u'0' && ch[0] <= u'7';
-        };
-    } else if (c.is(p, u'b') || c.is(p, u'B')) {
-        digit = [](QStringView ch) { return ch == u"0" || ch == u"1"; };
-    } else {
+    enum class Base { Hex, Octal, Binary };
+    Base base;
+    if (c.is(p, u'x') || c.is(p, u'X'))
+        base = Base::Hex;
+    else if (c.is(p, u'o') || c.is(p, u'O'))
+        base = Base::Octal;
+    else if (c.is(p, u'b') || c.is(p, u'B'))
+        base = Base::Binary;
+    else
         return false;
-    }
     ++p;
-    while (digit(c.at(p)) || c.is(p, u'_'))
+    auto digits = [&] {
+        for (;;) {
+            const char16_t u = c.is(p, c.lead(p)) ? c.lead(p) : 0;
+            const bool digit = u == u'_'
+                || (base == Base::Hex ? c.isXDigitAt(p)
+                    : base == Base::Octal ? (u >= u'0' && u <= u'7')
+                                          : (u == u'0' || u == u'1'));
+            if (!digit)
+                return;
+            ++p;
+        }
+    };
+    digits();
+    bool isFloat = false;
+    if (base == Base::Hex && c.is(p, u'.')) {
         ++p;
-    if (c.is(p, u'l') || c.is(p, u'L') || c.is(p, u'n'))
+        digits();
+        isFloat = true;
+    }
+    if (base == Base::Hex && (c.is(p, u'p') || c.is(p, u'P'))) {
+        ++p;
+        if (c.is(p, u'-') || c.is(p, u'+'))
+            ++p;
+        while (c.isDigitAt(p) || c.is(p, u'_'))
+            ++p;
+        isFloat = true;
+    }
+    if (!isFloat && (c.is(p, u'l') || c.is(p, u'L') || c.is(p, u'n')))
         ++p;
     return true;
 }
@@ -265,7 +365,7 @@ void IndenterScan::operatorRun()
     // is no operator character, and cutting "<>" into "<" ">" would change the
     // program once the indenter re-spaces it.
     ScanChars& c = *m_chars;
-    while (!c.atEnd(p) && isOpChar(c.at(p)) && !c.opens(p + 1, u')')
+    while (!c.atEnd(p) && c.isOpCharAt(p) && !c.opens(p + 1, u')')
            && !(c.opens(p, u';') && c.opens(p + 1, u';')))
         ++p;
 }
@@ -298,12 +398,12 @@ IndenterScan::CharLiteral IndenterScan::charLiteral()
     const char16_t close = t;
     if (c.opens(p, u'\\')) {
         const qsizetype b = p;
-        if (is_digit(c.at(b + 1)) && is_digit(c.at(b + 2)) && is_digit(c.at(b + 3))
+        if (c.isDigitAt(b + 1) && c.isDigitAt(b + 2) && c.isDigitAt(b + 3)
             && c.opens(b + 4, close)) {
             p = b + 5;
             return CharLiteral::Complete;
         }
-        if (c.is(b + 1, u'x') && isxdigit(c.at(b + 2)) && isxdigit(c.at(b + 3))
+        if (c.is(b + 1, u'x') && c.isXDigitAt(b + 2) && c.isXDigitAt(b + 3)
             && c.opens(b + 4, close)) {
             p = b + 5;
             return CharLiteral::Complete;

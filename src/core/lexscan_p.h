@@ -11,9 +11,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tw::lex {
@@ -24,7 +26,7 @@ public:
     explicit ScanChars(QString text);
 
     // Character i is the sentinel (or lies beyond it).
-    bool atEnd(qsizetype i) { return unitOffset(i) >= m_sentinelOffset; }
+    bool atEnd(qsizetype i) { return begin(known(i)) >= m_sentinelOffset; }
     // Character i is the last real character of the text.
     bool isLast(qsizetype i) { return !atEnd(i) && atEnd(i + 1); }
 
@@ -32,48 +34,75 @@ public:
     QStringView at(qsizetype i)
     {
         const qsizetype c = known(i);
-        return QStringView(m_text).mid(m_offsets[size_t(c)],
-                                       m_offsets[size_t(c) + 1] - m_offsets[size_t(c)]);
+        return QStringView(m_units + begin(c), size(c));
     }
     // The first UTF-16 unit of character i (0 at the sentinel).
-    char16_t lead(qsizetype i) { return m_text[unitOffset(i)].unicode(); }
+    char16_t lead(qsizetype i) { return m_units[begin(known(i))]; }
     // Character i is exactly the one-unit character u.
     bool is(qsizetype i, char16_t u)
     {
         const qsizetype c = known(i);
-        const qsizetype o = m_offsets[size_t(c)];
-        return m_offsets[size_t(c) + 1] - o == 1 && m_text[o].unicode() == u;
+        return size(c) == 1 && m_units[begin(c)] == u;
     }
     // Character i begins with the ASCII structural character u (a quote, a
     // bracket, "*", ";" or a backslash), whatever combining marks follow it.
     bool opens(qsizetype i, char16_t u) { return lead(i) == u; }
     bool isCrLf(qsizetype i) { return at(i) == u"\r\n"; }
 
+    // The character classes of character i, as charclass.h defines them.
+    bool isAlphaAt(qsizetype i) { return classes(i) & kAlpha; }
+    bool isAlNumAt(qsizetype i) { return classes(i) & kAlNum; }
+    bool isDigitAt(qsizetype i) { return classes(i) & kDigit; }
+    bool isXDigitAt(qsizetype i) { return classes(i) & kXDigit; }
+    bool isOpCharAt(qsizetype i) { return classes(i) & kOpChar; }
+    bool isLowerCaseAt(qsizetype i) { return classes(i) & kLower; }
+
     // UTF-16 offset of character i; at or beyond the sentinel, the length of
     // the real text.
-    qsizetype unitOffset(qsizetype i) { return m_offsets[size_t(known(i))]; }
+    qsizetype unitOffset(qsizetype i) { return begin(known(i)); }
     // The real text from character b to character e.
     QStringView slice(qsizetype b, qsizetype e)
     {
         const qsizetype ub = unitOffset(b);
-        return QStringView(m_text).mid(ub, unitOffset(e) - ub);
+        return QStringView(m_units + ub, unitOffset(e) - ub);
     }
 
 private:
+    enum : uint8_t {
+        kAlpha = 1, kAlNum = 2, kDigit = 4, kXDigit = 8, kOpChar = 16, kLower = 32,
+    };
+    static uint8_t classesOf(QStringView c);
+    static const std::array<uint8_t, 128>& asciiClasses();
+
+    uint8_t classes(qsizetype i)
+    {
+        // Most characters of any source are one ASCII unit: those are looked
+        // up in a table made from the character-class functions themselves.
+        const qsizetype c = known(i);
+        const char16_t u = m_units[begin(c)];
+        if (u < 128 && size(c) == 1)
+            return m_ascii[u];
+        return classesOf(at(c));
+    }
+
+    qsizetype begin(qsizetype c) const { return m_offsets[size_t(c)]; }
+    qsizetype size(qsizetype c) const { return m_offsets[size_t(c) + 1] - m_offsets[size_t(c)]; }
+
     // Index of a character whose bounds are known: i itself, or the sentinel
     // when i lies at or beyond it.
     qsizetype known(qsizetype i)
     {
-        if (i < 0)
-            return 0;
-        while (qsizetype(m_offsets.size()) < i + 2 && !m_complete)
-            extend();
-        return qsizetype(m_offsets.size()) < i + 2 ? qsizetype(m_offsets.size()) - 2 : i;
+        if (i >= 0 && qsizetype(m_offsets.size()) >= i + 2) [[likely]]
+            return i;
+        return knownAfterExtending(i);
     }
+    qsizetype knownAfterExtending(qsizetype i);
     void extend();
 
     QString m_text;
+    const char16_t* m_units;           // m_text's units, never detached
     qsizetype m_sentinelOffset;
+    const uint8_t* m_ascii;            // asciiClasses()
     std::vector<qsizetype> m_offsets;  // start of every character found so far
     qsizetype m_scanned = 0;           // UTF-16 units segmented so far
     bool m_complete = false;           // m_offsets also holds the text's end
@@ -83,9 +112,26 @@ private:
 // the one scanUtf16Offset and scanText answer for.
 std::shared_ptr<ScanChars> prepareScan();
 
-// A keyword table: word to token kind.
-using KeywordTable = std::unordered_map<std::u16string_view, int>;
-int lookupWord(const KeywordTable& table, QStringView word, int otherwise);
+// A keyword table: word to token kind, built once from its list of entries.
+// Open addressing over a small power-of-two array: a word is hashed once and
+// compared with at most a few entries.
+class KeywordTable {
+public:
+    struct Entry {
+        std::u16string_view word;
+        int kind;
+    };
+    KeywordTable(std::initializer_list<Entry> entries);
+    // The kind of `word`, or `otherwise` when it is no keyword.
+    int find(QStringView word, int otherwise) const;
+    size_t size() const { return m_size; }
+
+private:
+    static size_t hash(QStringView word);
+    std::vector<Entry> m_slots;
+    size_t m_size = 0;
+    qsizetype m_longest = 0;
+};
 
 // The cursor of an indenter lexer and the scanning steps that the Caml Light
 // and the OCaml lexers share; each lexer keeps its own instance.
@@ -111,7 +157,8 @@ public:
     void wordRest();
     // After a decimal digit: the rest of the number; true for a float.
     bool number();
-    // After "0": "x", "o" or "b" with the digits of that base, when present.
+    // After "0": "x", "o" or "b" with the digits of that base (a hexadecimal
+    // one may have a fraction and a "p" exponent), when present.
     bool basedNumber();
     // After the first character of an operator: the rest of the run.
     void operatorRun();

@@ -100,12 +100,12 @@ int OCamlLexer::next()
     IndenterScan& s = m_scan;
     if (!s.beginToken())
         return 0;
-    const QStringView first = s.chars().at(token_begin);
-    if (isAlpha(first))
+    ScanChars& c = s.chars();
+    if (c.isAlphaAt(token_begin))
         return word();
     if (const int kind = structural())
         return kind;
-    if (first.size() == 1)
+    if (c.is(token_begin, s.t))
         return plain(s.t);
     return s.finish(OTHER, 1, 1);
 }
@@ -118,12 +118,12 @@ int OCamlLexer::word()
     const QStringView text = c.slice(token_begin, s.p);
     if (text == u"_")
         return s.finish(OTHER, 1, 1);
-    int kind = tw::lex::lookupWord(keywords(), text, 0);
+    int kind = keywords().find(text, 0);
     if (kind == INHERIT || kind == METHOD || kind == VAL) {
         if (c.is(s.p, u'!'))
             ++s.p;
     } else if (kind == 0) {
-        kind = isLowerCase(c.at(token_begin)) ? LOWERCASE_IDENT : CAPITALIZED_IDENT;
+        kind = c.isLowerCaseAt(token_begin) ? LOWERCASE_IDENT : CAPITALIZED_IDENT;
     }
     return s.finish(kind, 1, 1);
 }
@@ -217,7 +217,7 @@ int OCamlLexer::plain(char16_t t)
             ++s.p;
             return s.finish(RLIST, 1, 1);
         }
-        if (isOpChar(c.at(s.p)))
+        if (c.isOpCharAt(s.p))
             break;
         return s.finish(INFIX_SYMBOL, 1, 1);
     case u':':
@@ -235,7 +235,7 @@ int OCamlLexer::plain(char16_t t)
         }
         return s.finish(COLON, 0, 1);
     case u'-':
-        if (c.is(s.p, u'>') && !isOpChar(c.at(s.p + 1))) {
+        if (c.is(s.p, u'>') && !c.isOpCharAt(s.p + 1)) {
             ++s.p;
             return s.finish(RIGHTARROW, 1, 1);
         }
@@ -255,7 +255,7 @@ int OCamlLexer::plain(char16_t t)
     case u'~':
         return prefixSymbol();
     case u'<':
-        if (c.is(s.p, u'-') && !isOpChar(c.at(s.p + 1))) {
+        if (c.is(s.p, u'-') && !c.isOpCharAt(s.p + 1)) {
             ++s.p;
             return s.finish(LEFTARROW, 1, 1);
         }
@@ -282,7 +282,7 @@ int OCamlLexer::prefixSymbol()
     IndenterScan& s = m_scan;
     ScanChars& c = s.chars();
     const qsizetype after = s.p;
-    while (isOpChar(c.at(s.p)))
+    while (c.isOpCharAt(s.p))
         ++s.p;
     if (s.t == u'!' && s.p == after + 1 && c.is(after, u'='))
         return s.finish(INFIX_SYMBOL, 1, 1);

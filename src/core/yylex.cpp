@@ -51,7 +51,7 @@ public:
     int next();
 
 private:
-    int form(QStringView first);
+    int form();
     int word();
     int structural();
     int plain(char16_t c);
@@ -72,24 +72,26 @@ int ColouringLexer::next()
         return 0;
     }
     tokenBegin += tokenLength;
-    const QStringView first = m_chars->at(m_p);
-    m_t = first[0].unicode();
+    m_t = m_chars->lead(m_p);
     ++m_p;
-    const int kind = form(first);
+    const int kind = form();
     tokenLength = m_p - m_q;
     m_q = m_p;
     return kind;
 }
 
-int ColouringLexer::form(QStringView first)
+int ColouringLexer::form()
 {
-    if (isAlpha(first))
+    ScanChars& c = *m_chars;
+    const qsizetype first = m_q;
+    if (c.isAlphaAt(first))
         return word();
-    if (first == u" " || first == u"\t" || first == u"\n" || first == u"\r" || first == u"\r\n")
+    if (c.is(first, u' ') || c.is(first, u'\t') || c.is(first, u'\n') || c.is(first, u'\r')
+        || c.isCrLf(first))
         return WHITESPACE;
     if (const int kind = structural())
         return kind;
-    if (first.size() == 1)
+    if (c.is(first, m_t))
         return plain(m_t);
     return UNKNOWN;
 }
@@ -97,7 +99,7 @@ int ColouringLexer::form(QStringView first)
 int ColouringLexer::word()
 {
     ScanChars& c = *m_chars;
-    while (!c.atEnd(m_p) && isAlNum(c.at(m_p)))
+    while (!c.atEnd(m_p) && c.isAlNumAt(m_p))
         ++m_p;
     QStringView text = c.slice(m_q, m_p);
     if (text == u"_")
@@ -106,7 +108,7 @@ int ColouringLexer::word()
         ++m_p;
         text = c.slice(m_q, m_p);
     }
-    return tw::lex::lookupWord(keywords(), text, IDENTIFIER);
+    return keywords().find(text, IDENTIFIER);
 }
 
 // Quotes, brackets, "*", ";" and the backslash, known by their first unit
@@ -161,7 +163,7 @@ int ColouringLexer::structural()
         }
         if (c.opens(m_p, u'\\') || c.is(m_p, u'n') || c.is(m_p, u't') || c.is(m_p, u'r')
             || c.is(m_p, u'x') || c.is(m_p, u'b') || c.opens(m_p, u'\'')
-            || c.opens(m_p, u'`') || is_digit(c.at(m_p))) {
+            || c.opens(m_p, u'`') || c.isDigitAt(m_p)) {
             ++m_p;
             return KEYSYM;
         }
@@ -198,7 +200,7 @@ int ColouringLexer::plain(char16_t t)
             ++m_p;
             return RLIST;
         }
-        if (isOpChar(c.at(m_p)))
+        if (c.isOpCharAt(m_p))
             return operatorRun();
         return KEYSYM;
     case u':':
@@ -208,7 +210,7 @@ int ColouringLexer::plain(char16_t t)
         }
         return KEYSYM;
     case u'-':
-        if (c.is(m_p, u'>') && !isOpChar(c.at(m_p + 1))) {
+        if (c.is(m_p, u'>') && !c.isOpCharAt(m_p + 1)) {
             ++m_p;
             return KEYSYM;
         }
@@ -220,7 +222,7 @@ int ColouringLexer::plain(char16_t t)
     case u'0':
         if (c.is(m_p, u'x') || c.is(m_p, u'X')) {
             ++m_p;
-            while (isxdigit(c.at(m_p)))
+            while (c.isXDigitAt(m_p))
                 ++m_p;
             return INTEGER;
         }
@@ -244,7 +246,7 @@ int ColouringLexer::operatorRun()
     auto beforeLast = [&] { return !c.atEnd(m_p) && !c.isLast(m_p); };
     if (!beforeLast())
         return OPERATOR;
-    while (!c.opens(m_p + 1, u')') && isOpChar(c.at(m_p))
+    while (!c.opens(m_p + 1, u')') && c.isOpCharAt(m_p)
            && !(c.opens(m_p, u';') && c.opens(m_p + 1, u';')) && beforeLast())
         ++m_p;
     return OPERATOR;
@@ -256,15 +258,15 @@ int ColouringLexer::charLiteral()
     const char16_t close = m_t;
     if (c.opens(m_p, u'\\')) {
         ++m_p;
-        if (is_digit(c.at(m_p))) {
-            if (is_digit(c.at(m_p + 1)) && is_digit(c.at(m_p + 2)) && c.opens(m_p + 3, close)) {
+        if (c.isDigitAt(m_p)) {
+            if (c.isDigitAt(m_p + 1) && c.isDigitAt(m_p + 2) && c.opens(m_p + 3, close)) {
                 m_p += 4;
                 return CHAR;
             }
             return UNKNOWN;
         }
         if (c.is(m_p, u'x')) {
-            if (isxdigit(c.at(m_p + 1)) && isxdigit(c.at(m_p + 2)) && c.opens(m_p + 3, close)) {
+            if (c.isXDigitAt(m_p + 1) && c.isXDigitAt(m_p + 2) && c.opens(m_p + 3, close)) {
                 m_p += 4;
                 return CHAR;
             }
@@ -295,7 +297,7 @@ int ColouringLexer::number()
 {
     ScanChars& c = *m_chars;
     auto digits = [&] {
-        while (is_digit(c.at(m_p)))
+        while (c.isDigitAt(m_p))
             ++m_p;
     };
     digits();

@@ -50,17 +50,16 @@ int CamlLightLexer::next()
     if (!s.beginToken())
         return 0;
     ScanChars& c = s.chars();
-    const QStringView first = c.at(token_begin);
-    if (isAlpha(first)) {
+    if (c.isAlphaAt(token_begin)) {
         s.wordRest();
         const QStringView word = c.slice(token_begin, s.p);
         if (word == u"_")
             return s.finish(OTHER, 1, 1);
-        return s.finish(tw::lex::lookupWord(keywords(), word, IDENTIFIER), 1, 1);
+        return s.finish(keywords().find(word, IDENTIFIER), 1, 1);
     }
     if (const int kind = structural())
         return kind;
-    if (first.size() == 1)
+    if (c.is(token_begin, s.t))
         return plain(s.t);
     return s.finish(OTHER, 1, 1);
 }
@@ -140,7 +139,7 @@ int CamlLightLexer::plain(char16_t t)
             ++s.p;
             return s.finish(RPAR, 0, 1);
         }
-        if (isOpChar(c.at(s.p)))
+        if (c.isOpCharAt(s.p))
             break;
         return s.finish(VERTICALBAR, 1, 1);
     case u':':
@@ -150,7 +149,7 @@ int CamlLightLexer::plain(char16_t t)
         }
         return s.finish(COLON, 0, 1);
     case u'-':
-        if (c.is(s.p, u'>') && !isOpChar(c.at(s.p + 1))) {
+        if (c.is(s.p, u'>') && !c.isOpCharAt(s.p + 1)) {
             ++s.p;
             return s.finish(RIGHTARROW, 1, 1);
         }
@@ -168,13 +167,13 @@ int CamlLightLexer::plain(char16_t t)
     case u'!':
         return s.finish(OTHER, 1, 0);
     case u'<':
-        if (c.is(s.p, u'-') && !isOpChar(c.at(s.p + 1))) {
+        if (c.is(s.p, u'-') && !c.isOpCharAt(s.p + 1)) {
             ++s.p;
             return s.finish(OTHER, 1, 1);
         }
         break;
     case u'=':
-        if (c.is(s.p, u'=') && !isOpChar(c.at(s.p + 1))) {
+        if (c.is(s.p, u'=') && !c.isOpCharAt(s.p + 1)) {
             ++s.p;
             return s.finish(EQUALEQUAL, 1, 1);
         }

@@ -56,6 +56,9 @@ const DumpCase kCamlLightCases[] = {
      "FUN[fun]11 FUNCTION[function]11 IF[if]11 IN[in]11 LET[let]11 MUTABLE[mutable]11 OF[of]11 "
      "PARSER[parser]11 REC[rec]11 THEN[then]11 TRY[try]11 TYPE[type]11 WHILE[while]11 "
      "WITH[with]11 IDENTIFIER[value]11 $"},
+    {u"asr land lnot lor lsl lsr lxor or"sv,
+     "OTHER[asr]11 OTHER[land]11 OTHER[lnot]11 OTHER[lor]11 OTHER[lsl]11 OTHER[lsr]11 "
+     "OTHER[lxor]11 OTHER[or]11 $"},
     // Symbols.
     {u"; ;; : :: := -> # , . .( ! <- | \\\" \\ *)"sv,
      "SEMICOLON[;]01 ENDMARK[;;]00 COLON[:]01 OTHER[::]11 OTHER[:=]11 RIGHTARROW[->]11 "

@@ -19,6 +19,7 @@ const Text kTexts[] = {
     {"Dont Save", "Don't Save"},
     {"Really Save Preferences", "Do you want to save the preferences?"},
     {"exited", "exited"},
+    {"toplevel not started", "The toplevel could not be started"},
     // The four reports of text whose comments or strings do not balance,
     // printed by the toplevel itself.
     {"message1", "Error: the text ends inside a comment (a comment is not closed)."},
@@ -31,6 +32,8 @@ const Text kTexts[] = {
     {"Stop", "Stop"},
     {"Clear Output", "Clear Output"},
     {"Send selection", "Send selection"},
+    {"Undo", "Undo"},
+    {"Redo", "Redo"},
     {"Send", "Send"},
     {"Split Horizontally", "Split Horizontally"},
     {"Split Vertically", "Split Vertically"},

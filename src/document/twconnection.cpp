@@ -1,0 +1,226 @@
+#include "document/twconnection.h"
+
+#include "document/twgraphicprotocol.h"
+#include "platform/localsocket.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScopedValueRollback>
+#include <cstdio>
+
+using namespace tw::graphics;
+
+namespace {
+
+// Qt's socket buffer for one client, and how far replies may pile up before
+// we stop reading that client's requests until it reads its answers.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+constexpr qint64 kMaxPendingReplyBytes = 1024 * 1024;
+
+} // namespace
+
+// One client: decodes its requests, calls the root object, writes one reply
+// per request. A protocol error closes this client only.
+class TWGraphicSession : public QObject {
+    Q_OBJECT
+public:
+    TWGraphicSession(QLocalSocket* socket, TWConnection* connection)
+        : QObject(connection)
+        , m_socket(socket)
+        , m_connection(connection)
+        , m_decoder([this] {
+            const ServerProtocol* root = m_connection->rootObject();
+            return root ? root->pictureByteCount() : qsizetype(0);
+        })
+    {
+        socket->setParent(this);
+        socket->setReadBufferSize(kReadBufferBytes);
+        connect(socket, &QLocalSocket::readyRead, this, &TWGraphicSession::readRequests);
+        connect(socket, &QLocalSocket::bytesWritten, this, &TWGraphicSession::readRequests);
+        connect(socket, &QLocalSocket::disconnected, this, &TWGraphicSession::close);
+        readRequests();
+    }
+
+    bool isClosed() const { return m_closed; }
+
+    void close()
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_socket->disconnect(this);
+        m_socket->abort();
+        deleteLater();
+    }
+
+private:
+    void readRequests()
+    {
+        // flush() may report written bytes at once; the loop below already
+        // looks again.
+        if (m_reading)
+            return;
+        const QScopedValueRollback<bool> reading(m_reading, true);
+        while (!m_closed && m_socket->bytesAvailable() > 0
+               && m_socket->bytesToWrite() < kMaxPendingReplyBytes) {
+            const QByteArray chunk = m_socket->read(kReadChunkBytes);
+            if (!m_decoder.feed(chunk, [this](Request&& r) { serve(std::move(r)); })) {
+                close();
+                return;
+            }
+        }
+        // Hand the replies to the system now rather than on the next turn of
+        // the event loop; this never blocks.
+        if (!m_closed && m_socket->bytesToWrite() > 0)
+            m_socket->flush();
+    }
+
+    void serve(Request&& r)
+    {
+        ServerProtocol* root = m_connection->rootObject();
+        switch (r.op) {
+        case Op::Hello:
+            m_socket->write(encodeHello(kProtocolVersion));
+            return;
+        case Op::NextEvent:
+            m_socket->write(encodeEventReply(root ? root->getNextEvent() : std::nullopt));
+            return;
+        case Op::SetFrame:
+            if (root)
+                root->setServerFrame(QRectF(r.x, r.y, r.width, r.height), r.title);
+            break;
+        case Op::Picture:
+            if (root)
+                root->getImage(r.hasPicture ? &r.picture : nullptr);
+            break;
+        case Op::Hide:
+            if (root)
+                root->hideWindow();
+            break;
+        }
+        m_socket->write(encodeFrame(r.op));
+    }
+
+    QLocalSocket* m_socket;
+    TWConnection* m_connection;
+    RequestDecoder m_decoder;
+    bool m_closed = false;
+    bool m_reading = false;
+};
+
+TWConnection::TWConnection(QObject* parent)
+    : QObject(parent)
+    , m_peerUid(&tw::peerUid)
+{
+}
+
+TWConnection::~TWConnection()
+{
+    invalidate();
+}
+
+QString TWConnection::socketPathForName(const QString& name)
+{
+    const QString dir = tw::privateRuntimeDirectory();
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name;
+}
+
+bool TWConnection::peerAllowed(std::optional<uid_t> peer, uid_t own)
+{
+    return peer && *peer == own;
+}
+
+bool TWConnection::isRegistered() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool TWConnection::registerName(const QString& name)
+{
+    if (!m_valid || isRegistered() || name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    // Looked up once: a start tries up to 9999 names.
+    if (!m_runtimeDir)
+        m_runtimeDir = tw::privateRuntimeDirectory();
+    if (m_runtimeDir->isEmpty())
+        return false;
+    const QString path = *m_runtimeDir + QLatin1Char('/') + name;
+    if (QFile::encodeName(path).size() > tw::maxSocketPathLength())
+        return false;
+
+    // Listen without Qt's access options: with them Qt renames its socket
+    // over whatever file holds the name, a live server's included. The
+    // folder is private to us already.
+    auto* server = new QLocalServer(this);
+    bool listening = server->listen(path);
+    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError
+        && tw::probeSocketFile(path) == tw::SocketFileState::Stale && tw::removeSocketFile(path))
+        listening = server->listen(path);
+    if (!listening) {
+        delete server;
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    m_server = server;
+    m_name = name;
+    m_path = path;
+    connect(m_server, &QLocalServer::newConnection, this, &TWConnection::acceptClients);
+    return true;
+}
+
+void TWConnection::acceptClients()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        if (!peerAllowed(m_peerUid(socket->socketDescriptor()), tw::ownUid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        new TWGraphicSession(socket, this);
+    }
+}
+
+int TWConnection::clientCount() const
+{
+    int open = 0;
+    for (const TWGraphicSession* session : findChildren<TWGraphicSession*>(Qt::FindDirectChildrenOnly))
+        open += !session->isClosed();
+    return open;
+}
+
+void TWConnection::invalidate()
+{
+    m_valid = false;
+    m_root = nullptr;
+    m_protocol = nullptr;
+    for (TWGraphicSession* session : findChildren<TWGraphicSession*>(Qt::FindDirectChildrenOnly)) {
+        session->close();
+    }
+    if (m_server) {
+        m_server->close();  // also removes the socket file
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+QString serverName(int number)
+{
+    return QStringLiteral("TarnwickServer") + QString::number(number);
+}
+
+std::optional<QString> registerFirstFreeName(const std::function<bool(const QString&)>& tryName)
+{
+    for (int i = 1; i <= kMaxServerNumber; ++i) {
+        const QString name = serverName(i);
+        if (tryName(name))
+            return name;
+    }
+    std::fputs("couldn't register Tarnwick graphic server\n", stdout);
+    std::fflush(stdout);
+    return std::nullopt;
+}
+
+#include "twconnection.moc"

@@ -1,0 +1,287 @@
+// The token stream and the output engine of the OCaml indenter: the run's
+// set-up and phrase loop, twlex, match, save points and the budgets.
+
+#include "indent/ocamlindenter_p.h"
+
+#include "core/lexers.h"
+#include "core/scanstate.h"
+#include "core/tokens.h"
+#include "platform/base/graphemes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The first user-perceived characters of a token text, as views: up to
+// `want` of them. Plain text is cut by code unit; only texts that need it go
+// to the grapheme table.
+struct LeadingChars {
+    QStringView chars[2];
+    int count = 0;  // 0, 1 or 2 (2 means "two or more")
+};
+
+LeadingChars leadingChars(const QString& s)
+{
+    LeadingChars out;
+    const qsizetype n = s.size();
+    if (n == 0)
+        return out;
+    auto unit = [&](qsizetype i) { return i < n ? s[i].unicode() : char16_t(0); };
+    if (tw::isSimpleUnit(unit(0), unit(1)) && (n < 2 || tw::isSimpleUnit(unit(1), unit(2)))) {
+        out.chars[0] = QStringView(s).mid(0, 1);
+        out.count = 1;
+        if (n >= 2) {
+            out.chars[1] = QStringView(s).mid(1, 1);
+            out.count = 2;
+        }
+        return out;
+    }
+    const tw::GraphemeTable table(s);
+    out.count = int(std::min<qsizetype>(table.count(), 2));
+    for (int i = 0; i < out.count; ++i)
+        out.chars[i] = table.at(s, i);
+    return out;
+}
+
+bool firstCharIs(const QString& s, char16_t c)
+{
+    if (s.isEmpty() || s[0].unicode() != c)
+        return false;
+    const LeadingChars lc = leadingChars(s);
+    return lc.chars[0].size() == 1;
+}
+
+bool isWordUnit(char16_t u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+           || u == '\'';
+}
+
+// Junctions that no lexing can join: a word character before plain
+// punctuation (apart from the cases that continue a number or a keyword),
+// and plain punctuation before a word character.
+bool cannotFuse(const QString& left, const QString& right)
+{
+    const char16_t l = left.back().unicode();
+    const char16_t r = right.front().unicode();
+    if (l >= 0x80 || r >= 0x80)
+        return false;
+    const bool lw = isWordUnit(l);
+    const bool rw = isWordUnit(r);
+    if (lw && !rw)
+        return !(r == '!' || (r == '.' && l >= '0' && l <= '9'));
+    if (!lw && rw)
+        return l > ' ';
+    return false;
+}
+
+} // namespace
+
+TWOCamlIndenter::TWOCamlIndenter(int tabVal, bool indentAfterIn, bool indentFilter)
+    : tab(tabVal <= 0 ? QStringLiteral("\t") : QString(tabVal, u' ')),
+      indent_after_in(indentAfterIn ? 1 : 0),
+      indent_filter(indentFilter ? 1 : 0)
+{
+}
+
+std::optional<QString> TWOCamlIndenter::run(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("");
+
+    scanString = text;
+    tt_tokenArray.clear();
+    tokenIndex = 0;
+    la = -1;
+    ::newlineCount = 0;
+    ::leading = 0;
+    ::trailing = 0;
+    result.clear();
+    indentMarks.clear();
+    lexbuf.clear();
+    lexbuf1.clear();
+
+    // Cut the whole text into tokens before any parsing, so that a save point
+    // can go back to any earlier token by its index. Every token holds at
+    // least one character, which bounds the loop even for a faulty lexer.
+    tt_scan_string();
+    const qsizetype maxTokens = text.size() + 1;
+    for (;;) {
+        ::newlineCount = 0;
+        const int kind = ttlex();
+        if (kind == 0) {
+            tt_tokenArray.push_back({0, token_end, token_end, 0, 0, ::newlineCount, QString()});
+            break;
+        }
+        tt_tokenArray.push_back({kind, token_begin, token_end, int(::leading), int(::trailing),
+                                 ::newlineCount, scanText(token_begin, token_end)});
+        if (qsizetype(tt_tokenArray.size()) > maxTokens) {
+            scanString.clear();
+            return std::nullopt;
+        }
+    }
+    stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
+    m_operandFails.assign(tt_tokenArray.size(), 0);
+
+    la = twlex();
+    bool failed = false;
+    while (la != 0 && !failed) {
+        if (la == ENDMARK)
+            failed = match(ENDMARK, 0);
+        else
+            failed = toplevel_phrase();
+        failed = failed || aborted;
+    }
+    scanString.clear();
+    if (failed)
+        return std::nullopt;
+    return output();
+}
+
+int TWOCamlIndenter::twlex()
+{
+    ++steps;
+    // The end token is never consumed, so this only guards against a rule
+    // that breaks the contract.
+    if (tokenIndex >= qsizetype(tt_tokenArray.size()))
+        tokenIndex = qsizetype(tt_tokenArray.size()) - 1;
+    const token& t = tt_tokenArray[size_t(tokenIndex)];
+    ++tokenIndex;
+    lexbuf = t.text;
+    leading = t.leading;
+    trailing = t.trailing;
+    newlineCount = t.newline;
+    return t.num;
+}
+
+void TWOCamlIndenter::restore(const QXIndentLexerContext& context)
+{
+    tokenIndex = context.tokenIndex;
+    la = twlex();
+    result.truncate(context.index);
+    // Every mark is followed by the text of its token, so a mark at the cut
+    // itself was written after the save point.
+    while (!indentMarks.empty() && indentMarks.back().position >= context.index)
+        indentMarks.pop_back();
+}
+
+QString TWOCamlIndenter::output() const
+{
+    qsizetype size = result.size();
+    for (const IndentMark& m : indentMarks)
+        size += tab.size() * m.level;
+    QString out;
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const IndentMark& m : indentMarks) {
+        out += QStringView(result).mid(from, m.position - from);
+        for (int i = 0; i < m.level; ++i)
+            out += tab;
+        from = m.position;
+    }
+    out += QStringView(result).mid(from);
+    return out;
+}
+
+bool TWOCamlIndenter::laIsName() const
+{
+    return la == LOWERCASE_IDENT || la == CAPITALIZED_IDENT;
+}
+
+bool TWOCamlIndenter::enterRule()
+{
+    ++depth;
+    ++steps;
+    if (aborted)
+        return false;
+    if (depth > kMaxDepth || steps > stepBudget) {
+        aborted = true;
+        return false;
+    }
+    return true;
+}
+
+bool TWOCamlIndenter::match(int kind, int k)
+{
+    if (aborted || la != kind || la == 0)
+        return true;
+    // A comment that follows a token takes that token's level; a run of
+    // comments is written in a loop so that no input deepens the stack.
+    do {
+        const int64_t c = newlineCount;
+        if (c >= 1) {
+            for (int64_t i = 0; i < c; ++i)
+                result += u'\n';
+            if (k > 0)
+                indentMarks.push_back({result.size(), k});
+            newlineCount = 0;
+        }
+        lexbuf1 = lexbuf;
+        const int K = la;
+        const int64_t T = trailing;
+        la = twlex();
+        if (la == 0) {
+            result += lexbuf1;
+            break;
+        }
+        const token& after = tt_tokenArray[size_t(tokenIndex)];  // the token after the new lookahead
+        const QString& written = K == UNIT ? QStringLiteral("()") : lexbuf1;
+        bool blankAfter = false;
+        if (K == UNIT) {
+            result += written;
+            blankAfter = leading == 1;
+        } else if (firstCharIs(lexbuf1, u'(') && is_operator_name(la, lexbuf)) {
+            result += lexbuf1;
+        } else if (firstCharIs(lexbuf, u')') && is_operator_name(K, lexbuf1)) {
+            result += u' ';
+            result += lexbuf1;
+            blankAfter = true;
+        } else if (K == QUOTE) {
+            result += lexbuf1;
+            const LeadingChars next = leadingChars(lexbuf);
+            blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
+                         || (next.count == 1 && lexbuf.size() == next.chars[0].size()
+                             && after.text == "'"_L1);
+        } else if (newlineCount != 0) {
+            result += lexbuf1;
+        } else {
+            result += lexbuf1;
+            blankAfter = T == 1 && leading == 1;
+        }
+        if (blankAfter) {
+            result += u' ';
+        } else if (newlineCount == 0) {
+            // Where the spacing rules put no blank, the two texts must still
+            // read back as the same two tokens: a blank keeps ";" ";;" or ">"
+            // "}" apart. The next token writes a blank of its own before an
+            // operator name that is closed by ")" on the line.
+            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(after.text, u')')
+                                            && is_operator_name(la, lexbuf);
+            if (!nextOpensWithBlank && wouldFuse(written, lexbuf))
+                result += u' ';
+        }
+    } while (la == COMMENT);
+    return false;
+}
+
+bool TWOCamlIndenter::wouldFuse(const QString& left, const QString& right)
+{
+    if (left.isEmpty() || right.isEmpty() || cannotFuse(left, right))
+        return false;
+    const bool cacheable = left.size() <= 16 && right.size() <= 16;
+    QString key;
+    if (cacheable) {
+        key = QString::number(left.size()) + u':' + left + right;
+        const auto it = m_fusionCache.constFind(key);
+        if (it != m_fusionCache.constEnd())
+            return it.value();
+    }
+    // The whole text was lexed before parsing began, so the lexer is free.
+    std::vector<IndenterToken> tokens = ocamlTokens(left + right);
+    while (!tokens.empty() && tokens.back().kind == 0)
+        tokens.pop_back();
+    const bool fused = !(tokens.size() == 2 && tokens[0].text == left && tokens[1].text == right);
+    if (cacheable)
+        m_fusionCache.insert(key, fused);
+    return fused;
+}

@@ -1,0 +1,427 @@
+// The task handler's text protocol against a real offscreen output pane,
+// without a toplevel: the hooks are driven directly.
+
+#include "console/phrasecutting.h"
+#include "console/twoutputview.h"
+#include "console/twtaskhandler.h"
+#include "core/outputmodes.h"
+#include "core/prefkeys.h"
+#include "core/settings.h"
+#include "platform/base/notifier.h"
+
+#include <QTextBlock>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+class TaskHandlerTest : public ::testing::Test {
+protected:
+    TaskHandlerTest()
+        : handler(&view)
+    {
+        view.resize(500, 300);
+    }
+
+    QString transcript() const { return view.rawText(); }
+    QColor colorAt(int position) const
+    {
+        QTextCursor probe(view.document());
+        probe.setPosition(position + 1);
+        return probe.charFormat().foreground().color();
+    }
+    // The pump's tick, as a string of the bytes it would write.
+    std::optional<QString> tick()
+    {
+        if (auto bytes = handler.filterInput())
+            return QString::fromLatin1(*bytes);
+        return std::nullopt;
+    }
+
+    TWOutputView view;
+    TWTaskHandler handler;
+};
+
+TEST_F(TaskHandlerTest, BindsItselfToThePaneAndDetachesWhenInvalidated)
+{
+    EXPECT_EQ(view.taskHandler(), &handler);
+    EXPECT_EQ(handler.outputView(), &view);
+    EXPECT_TRUE(handler.timer()->isActive());
+    EXPECT_EQ(handler.timer()->interval(), 2);
+    handler.addCommands(u"let x = 1;;"_qs);
+    handler.invalidate();
+    EXPECT_EQ(view.taskHandler(), nullptr);
+    EXPECT_FALSE(handler.timer()->isActive());
+    EXPECT_TRUE(handler.commandArray().isEmpty());
+}
+
+TEST_F(TaskHandlerTest, NothingIsSentBeforeAToplevelIsStarted)
+{
+    view.appendAnswer(u"# "_qs);
+    handler.addCommands(u"let x = 1;;"_qs);
+    EXPECT_FALSE(handler.canSend());
+    EXPECT_FALSE(tick());
+}
+
+// --- Output filter, chunk by chunk -------------------------------------
+
+struct Chunk {
+    QByteArray bytes;
+    bool readyAfter;
+};
+
+struct FilterCase {
+    const char* name;
+    int toplevel;
+    bool multiline;
+    std::vector<Chunk> chunks;
+    QString shown;
+    bool multilineAfter;
+};
+
+TEST_F(TaskHandlerTest, OutputFilterDropsContinuationPromptsAndDetectsAnswers)
+{
+    const FilterCase cases[] = {
+        {"OCaml, multi-line: continuation prompts dropped", 1, true,
+         {{"  ", false}, {"  val f : int -> int = <fun>\n# ", true}},
+         u"val f : int -> int = <fun>\n# "_qs, false},
+        {"OCaml, multi-line: only blanks", 0, true, {{"   ", false}, {" ", false}}, QString(), true},
+        {"OCaml, multi-line: a line feed answers", 1, true, {{"\n", true}}, u"\n"_qs, false},
+        {"OCaml, multi-line: tabs are not prompts", 1, true, {{"\t", true}}, u"\t"_qs, false},
+        {"Caml Light, multi-line: blanks kept", 3, true, {{"  ", false}, {"  x\n", true}},
+         u"    x\n"_qs, true},
+        {"one line: line feeds answer", 1, false, {{"\n\n", true}}, u"\n\n"_qs, false},
+        {"one line: blanks do not", 1, false, {{" \t ", false}, {"\xA0", false}},
+         u" \t \u00A0"_qs, false},
+        {"one line: leading spaces kept", 1, false, {{"  - : int = 3\n", true}}, u"  - : int = 3\n"_qs, false},
+        {"Latin-1 decoded", 1, false, {{"\xE9t\xE9", true}}, u"\u00E9t\u00E9"_qs, false},
+    };
+    for (const FilterCase& c : cases) {
+        view.setPlainText(QString());
+        handler.setToplevel(c.toplevel);
+        handler.setMultiline(c.multiline);
+        handler.setCanSend(false);
+        for (const Chunk& chunk : c.chunks) {
+            handler.filterOutput(chunk.bytes);
+            EXPECT_EQ(handler.canSend(), chunk.readyAfter) << c.name << " after " << chunk.bytes.toStdString();
+        }
+        EXPECT_EQ(transcript(), c.shown) << c.name;
+        EXPECT_EQ(handler.multiline(), c.multilineAfter) << c.name;
+    }
+}
+
+TEST_F(TaskHandlerTest, AnswersAreBlackAndNeverClearReadiness)
+{
+    handler.setCanSend(true);
+    handler.filterOutput("  ");
+    EXPECT_TRUE(handler.canSend());
+    view.appendString(u"echo\n"_qs, Qt::blue);
+    handler.filterOutput("answer");
+    EXPECT_EQ(colorAt(2), QColor(Qt::blue));
+    EXPECT_EQ(colorAt(7), QColor(Qt::black));
+}
+
+// --- Echo and bookkeeping ------------------------------------------------
+
+struct EchoCase {
+    int mode;
+    QString transcript;
+    QList<bool> expanded;
+};
+
+TEST_F(TaskHandlerTest, EchoFollowsTheOutputModeAndRecordsEveryStart)
+{
+    const QString one = u"let x = 1;;"_qs;
+    const QString multi = u"let f y =\n  y + 1;;"_qs;
+    const QString answer1 = u"val x : int = 1\n# "_qs;
+    const QString answer2 = u"val f : int -> int = <fun>\n# "_qs;
+    const EchoCase cases[] = {
+        {SHORTOUTPUT, u"# "_qs + answer1 + answer2, {false, false}},
+        {MEDIUMOUTPUT, u"# "_qs + one + u"\n"_qs + answer1 + u"let f y =\n"_qs + answer2, {false, false}},
+        {LONGOUTPUT, u"# "_qs + one + u"\n"_qs + answer1 + multi + u"\n"_qs + answer2, {true, true}},
+    };
+    for (const EchoCase& c : cases) {
+        view.setPlainText(QString());
+        handler.removeAllCommands();
+        view.setOutputMode(c.mode);
+        view.setOutputColor(Qt::blue);
+        handler.setToplevel(1);
+        handler.setMultiline(false);
+        handler.setCanSend(true);
+        handler.filterOutput("# ");
+        handler.addCommands(one + u"\n"_qs + multi + u"\n"_qs);
+
+        QList<int> starts;
+        starts << view.textLength();
+        EXPECT_EQ(tick(), one + u"\n"_qs) << c.mode;
+        EXPECT_FALSE(handler.canSend());
+        EXPECT_FALSE(tick()) << "waits for an answer";
+        EXPECT_FALSE(handler.multiline());
+        handler.filterOutput(answer1.toLatin1());
+
+        starts << view.textLength();
+        EXPECT_EQ(tick(), multi + u"\n"_qs) << c.mode;
+        EXPECT_TRUE(handler.multiline());
+        handler.filterOutput(("  " + answer2).toLatin1());
+
+        EXPECT_EQ(transcript(), c.transcript) << c.mode;
+        EXPECT_EQ(handler.commandStartArray(), starts) << c.mode;
+        EXPECT_EQ(handler.expanded(), c.expanded) << c.mode;
+        EXPECT_EQ(handler.currentCommand(), 2);
+        if (c.mode != SHORTOUTPUT) {
+            EXPECT_EQ(colorAt(starts[0]), QColor(Qt::blue));
+            EXPECT_EQ(colorAt(starts[1]), QColor(Qt::blue));
+        }
+    }
+}
+
+TEST_F(TaskHandlerTest, SentTextHasLeadingTabsReplacedAndLatin1Only)
+{
+    view.setOutputMode(LONGOUTPUT);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"let s =\n\t\"\u00E9\u4E2D\\\"\n\tx\";;"_qs);
+    const auto bytes = handler.filterInput();
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, QByteArray("let s =\n \"\xE9?\\\"\n\tx\";;\n"));
+    // The echo shows the phrase as typed.
+    EXPECT_TRUE(transcript().contains(u"\t\"\u00E9\u4E2D\\\"\n\tx\";;\n"_qs));
+}
+
+// The fault this guards against: the transcript still ends with the old
+// prompt after a phrase is sent without echo, and a first answer of line
+// feeds alone would send the next phrase while the first still runs.
+TEST_F(TaskHandlerTest, OnlyOutputSinceTheLastPhraseCanShowThePrompt)
+{
+    view.setOutputMode(SHORTOUTPUT);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"let s = print_newline (); read_line ();;\nlet t = 1;;"_qs);
+    ASSERT_TRUE(tick());
+    handler.filterOutput("\n");
+    EXPECT_TRUE(handler.canSend());
+    EXPECT_FALSE(handler.promptShown());
+    EXPECT_FALSE(tick());
+    handler.filterOutput("val s : string = \"x\"\n# ");
+    EXPECT_EQ(tick(), u"let t = 1;;\n"_qs);
+}
+
+TEST_F(TaskHandlerTest, PromptCheckTrimsAndWantsALoneHash)
+{
+    handler.setCanSend(true);
+    handler.addCommands(u"1;;"_qs);
+    const std::pair<QString, bool> cases[] = {
+        {QString(), false},
+        {u"   \n"_qs, false},
+        {u"#"_qs, true},
+        {u"text\n#  \n\t"_qs, true},
+        {u"#x"_qs, false},
+        {u"#\u0301 "_qs, false}, // a hash carrying a combining mark is another character
+        {u"ab #"_qs, true},
+    };
+    for (const auto& [text, shown] : cases) {
+        view.setPlainText(text);
+        EXPECT_EQ(handler.promptShown(), shown) << text.toStdString();
+    }
+}
+
+TEST_F(TaskHandlerTest, FoldingEarlierEchoesKeepsTheAnswerStartInPlace)
+{
+    view.setOutputMode(SHORTOUTPUT);
+    handler.setCanSend(true);
+    handler.filterOutput("old\n# ");
+    handler.addCommands(u"1;;\n2;;"_qs);
+    ASSERT_TRUE(tick());
+    // An edit before the answer start (as folding does) must not let the
+    // old prompt count again.
+    QTextCursor cursor(view.document());
+    cursor.setPosition(0);
+    cursor.insertText(u"1;;\n"_qs);
+    handler.filterOutput("\n");
+    EXPECT_FALSE(handler.promptShown());
+    handler.filterOutput("- : int = 1\n# ");
+    EXPECT_TRUE(handler.promptShown());
+}
+
+// --- Direct send ---------------------------------------------------------
+
+TEST_F(TaskHandlerTest, DirectSendNormalisesAndReportsImbalance)
+{
+    EXPECT_FALSE(handler.filterCommand(QString()));
+
+    handler.setMultiline(false);
+    EXPECT_EQ(handler.filterCommand(u"  let x = 1 (* c *)\r\n"_qs), QByteArray("let x = 1\n"));
+    EXPECT_TRUE(handler.multiline()) << "a one-line text ending with a line feed counts";
+
+    handler.setMultiline(false);
+    EXPECT_EQ(handler.filterCommand(u"x"_qs), QByteArray("x\n"));
+    EXPECT_FALSE(handler.multiline());
+
+    EXPECT_EQ(handler.filterCommand(u"(* open"_qs),
+              tw::phrases::errorReportPhrase(tw::phrases::EndsInComment).toLatin1());
+
+    // No echo, no bookkeeping, readiness untouched.
+    EXPECT_TRUE(transcript().isEmpty());
+    EXPECT_TRUE(handler.commandStartArray().isEmpty());
+    EXPECT_FALSE(handler.canSend());
+}
+
+// --- Dropping phrases ---------------------------------------------------
+
+TEST_F(TaskHandlerTest, InterruptAndStopWithoutAToplevelDropOnlyPendingPhrases)
+{
+    view.setOutputMode(LONGOUTPUT);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"1;;\n2;;\n3;;"_qs);
+    ASSERT_TRUE(tick());
+    const QList<int> starts = handler.commandStartArray();
+
+    static int sigints = 0;
+    sigints = 0;
+    auto previous = std::signal(SIGINT, [](int) { ++sigints; });
+    handler.interrupt();
+    std::signal(SIGINT, previous);
+    EXPECT_EQ(sigints, 0) << "no child runs: nothing may be signalled";
+
+    EXPECT_EQ(handler.commandArray(), QStringList{u"1;;\n"_qs});
+    EXPECT_EQ(handler.commandStartArray(), starts);
+    EXPECT_EQ(handler.expanded(), QList<bool>{true});
+
+    const QString before = transcript();
+    handler.stopProcess();
+    EXPECT_EQ(transcript(), before) << "Stop with nothing running shows nothing";
+}
+
+TEST_F(TaskHandlerTest, ClearingRestartsTheNumberingFromTheEmptiedTranscript)
+{
+    view.setOutputMode(LONGOUTPUT);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"1;;\n2;;"_qs);
+    ASSERT_TRUE(tick());
+    view.setPlainText(QString());
+    handler.removeAllCommands();
+    EXPECT_EQ(handler.currentCommand(), 0);
+    EXPECT_TRUE(handler.commandArray().isEmpty());
+    EXPECT_TRUE(handler.expanded().isEmpty());
+
+    handler.filterOutput("banner\n# ");
+    handler.addCommands(u"3;;"_qs);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(handler.commandStartArray(), QList<int>{9});
+    EXPECT_EQ(handler.currentCommand(), 1);
+}
+
+// --- Output pane ---------------------------------------------------------
+
+TEST_F(TaskHandlerTest, ColouredAppendColoursExactlyTheAppendedText)
+{
+    view.appendString(u"a\r\nb"_qs, Qt::green);
+    const int start = view.textLength();
+    view.appendString(u"\U0001F600z"_qs, Qt::red);
+    EXPECT_EQ(view.textLength() - start, 3);
+    EXPECT_EQ(colorAt(0), QColor(Qt::green));
+    EXPECT_EQ(colorAt(start - 1), QColor(Qt::green));
+    EXPECT_EQ(colorAt(start), QColor(Qt::red));
+    EXPECT_EQ(colorAt(start + 2), QColor(Qt::red));
+}
+
+TEST_F(TaskHandlerTest, ColouredAppendCancelsTheFindIndicatorAndAnswersDoNot)
+{
+    view.appendAnswer(u"val x : int = 1\n# "_qs);
+    tw::TextFinder* finder = view.textFinder();
+    ASSERT_NE(finder, nullptr);
+    finder->setSearchString(u"val"_qs);
+    ASSERT_TRUE(finder->findNext());
+    handler.filterOutput("more");
+    EXPECT_TRUE(finder->isFindIndicatorShown());
+    view.appendString(u"echo"_qs, Qt::blue);
+    EXPECT_FALSE(finder->isFindIndicatorShown());
+}
+
+TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
+{
+    constexpr qsizetype kMax = TWOutputView::kMaxAnswerLine;
+    view.appendAnswer(QString(kMax - 10, QLatin1Char('a')));
+    view.appendAnswer(QString(30, QLatin1Char('b')) + u"\nshort\n"_qs + QString(2 * kMax + 5, QLatin1Char('c')));
+    // A surrogate pair that would straddle the bound moves to the next line.
+    view.appendAnswer(QString(kMax - 6, QLatin1Char('d')) + u"\U0001F600"_qs);
+    const QStringList lines = transcript().split(QLatin1Char('\n'));
+    QString joined;
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), kMax);
+        joined += line;
+    }
+    // Nothing lost or reordered; only line breaks were added.
+    EXPECT_EQ(joined, QString(kMax - 10, QLatin1Char('a')) + QString(30, QLatin1Char('b')) + u"short"_qs
+                          + QString(2 * kMax + 5, QLatin1Char('c')) + QString(kMax - 6, QLatin1Char('d'))
+                          + u"\U0001F600"_qs);
+    EXPECT_EQ(lines.at(0).size(), kMax);
+    EXPECT_EQ(lines.at(1), u"bbbbbbbbbbbbbbbbbbbb"_qs);
+    EXPECT_EQ(lines.at(2), u"short"_qs);
+    // Echoes are the user's own text and are left as they are.
+    view.setPlainText(QString());
+    view.appendString(QString(kMax + 1, QLatin1Char('e')), Qt::blue);
+    EXPECT_EQ(view.textLength(), kMax + 1);
+}
+
+TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)
+{
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_FALSE(view.isUndoRedoEnabled());
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_TRUE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(TaskHandlerTest, PrepareAppliesTheOutputSettingsWithoutReRendering)
+{
+    view.appendString(u"echo\n"_qs, Qt::blue);
+    SettingsDictionary settings;
+    settings.insert(VRNOutputColorKey, QColor(Qt::darkGreen));
+    settings.insert(VRNSpaceCountKey, 4);
+    settings.insert(VRNOutputWrappingKey, true);
+    settings.insert(VRNOutputFontKey, u"DejaVu Sans Mono"_qs);
+    settings.insert(VRNOutputFontSizeKey, 15);
+    settings.insert(VRNOutputModeKey, LONGOUTPUT);
+    view.prepare(settings);
+    EXPECT_EQ(view.outputColor(), QColor(Qt::darkGreen));
+    EXPECT_EQ(view.tabWidth(), 4);
+    EXPECT_TRUE(view.outputWrap());
+    EXPECT_EQ(view.fontName(), u"DejaVu Sans Mono"_qs);
+    EXPECT_EQ(view.fontSize(), 15);
+    EXPECT_EQ(view.outputMode(), LONGOUTPUT);
+    EXPECT_EQ(transcript(), u"echo\n"_qs);
+}
+
+TEST_F(TaskHandlerTest, OutputColourChangeRecoloursEchoesButNotAnswers)
+{
+    view.setOutputColor(Qt::blue);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"let a =\n  1;;\nlet b = 2;;"_qs);
+    view.setOutputMode(MEDIUMOUTPUT);
+    ASSERT_TRUE(tick());
+    handler.filterOutput("val a : int = 1\n# ");
+    view.setOutputMode(LONGOUTPUT);
+    ASSERT_TRUE(tick());
+    handler.filterOutput("val b : int = 2\n# ");
+
+    defaultsDictionary.insert(VRNOutputColorKey, QColor(Qt::magenta));
+    tw::Notifier::instance().post(tw::VRNOutputColorChanged);
+    defaultsDictionary.remove(VRNOutputColorKey);
+    EXPECT_EQ(view.outputColor(), QColor(Qt::magenta));
+
+    const QList<int> starts = handler.commandStartArray();
+    ASSERT_EQ(starts.size(), 2);
+    // Collapsed echo: its first line; full echo: the whole phrase.
+    EXPECT_EQ(colorAt(starts[0]), QColor(Qt::magenta));
+    EXPECT_EQ(colorAt(starts[0] + 8), QColor(Qt::black)) << "answer after the collapsed echo";
+    EXPECT_EQ(colorAt(starts[1] + 10), QColor(Qt::magenta));
+    EXPECT_EQ(colorAt(starts[1] + 13), QColor(Qt::black));
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// The task handler against real children: Debian's `ocaml` through our
+// launcher, and small launchers of the tests' own for process faults.
+
+#include "console/twoutputview.h"
+#include "console/twtaskhandler.h"
+#include "core/outputmodes.h"
+#include "platform/base/approot.h"
+#include "platform/base/localized.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kLauncher = QStringLiteral("Contents/Resources/rodidadideve");
+
+QMap<QString, QString> environment()
+{
+    QMap<QString, QString> env;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        env.insert(key, system.value(key));
+    return env;
+}
+
+// CPU ticks the process has used, from /proc.
+long cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString line = QString::fromLatin1(stat.readAll());
+    // Fields after the command name (which is in parentheses).
+    const QStringList fields = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLong() + fields.value(12).toLong();
+}
+
+class ToplevelTest : public ::testing::Test {
+protected:
+    ToplevelTest()
+        : handler(&view)
+    {
+        view.resize(600, 400);
+        view.show();
+        QObject::connect(&handler, &TWTaskHandler::toplevelEnded, [this] { ++ended; });
+    }
+
+    ~ToplevelTest() override { handler.invalidate(); }
+
+    QString transcript() const { return view.rawText(); }
+    int count(const QString& what) const { return int(transcript().count(what)); }
+    bool waitFor(const QString& what, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    {
+        return twtest::waitUntil([&] { return transcript().contains(what); }, deadline);
+    }
+    bool waitForPrompt()
+    {
+        return twtest::waitUntil([&] { return handler.promptShown(); });
+    }
+    void startOCaml(int mode = LONGOUTPUT)
+    {
+        view.setOutputMode(mode);
+        handler.startWithPath(kLauncher, environment(), 1);
+    }
+    // A launcher of the test's own, given by its path relative to the
+    // application root as the document's launcher is.
+    QString fakeLauncher(const QByteArray& script, bool executable = true)
+    {
+        const QString path = dir.filePath(QStringLiteral("launcher%1").arg(++launchers));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script);
+        file.close();
+        if (executable)
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QDir(tw::appRoot()).relativeFilePath(path);
+    }
+    // Waits until the retired child has finished and been deleted, so that
+    // nothing about it can arrive any more.
+    bool waitUntilGone(const QPointer<QProcess>& child)
+    {
+        return twtest::waitUntil([&] { return child.isNull(); });
+    }
+
+    QTemporaryDir dir;
+    int launchers = 0;
+    TWOutputView view;
+    TWTaskHandler handler;
+    int ended = 0;
+};
+
+TEST_F(ToplevelTest, QueuedPhrasesAreAnsweredInOrderOnePerPrompt)
+{
+    handler.addCommands(u"let a = 1;;\nlet b = a + 1;;\nlet c = b * 10;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"val c : int = 20"_qs)) << transcript().toStdString();
+    ASSERT_TRUE(waitForPrompt());
+    const QString t = transcript();
+    const qsizetype a = t.indexOf(u"val a : int = 1"_qs);
+    const qsizetype b = t.indexOf(u"val b : int = 2"_qs);
+    const qsizetype c = t.indexOf(u"val c : int = 20"_qs);
+    EXPECT_TRUE(a > 0 && a < b && b < c);
+    EXPECT_EQ(handler.currentCommand(), 3);
+    // Each echo stands where its start says, before its answer.
+    ASSERT_EQ(handler.commandStartArray().size(), 3);
+    EXPECT_EQ(view.textInRange(handler.commandStartArray()[1], 15), u"let b = a + 1;;"_qs);
+    EXPECT_LT(handler.commandStartArray()[1], b);
+    EXPECT_TRUE(handler.isRunning());
+}
+
+TEST_F(ToplevelTest, MultiLinePhraseLosesItsContinuationPrompts)
+{
+    handler.addCommands(u"let f x =\n  x\n  + 1;;\nf 41;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"- : int = 42"_qs)) << transcript().toStdString();
+    EXPECT_TRUE(transcript().contains(u"  + 1;;\nval f : int -> int = <fun>\n"_qs)) << transcript().toStdString();
+}
+
+TEST_F(ToplevelTest, SyntaxErrorDoesNotStopTheQueue)
+{
+    handler.addCommands(u"let x = ;;\nlet y = 2;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"val y : int = 2"_qs)) << transcript().toStdString();
+    EXPECT_TRUE(transcript().contains(u"Syntax error"_qs)) << transcript().toStdString();
+}
+
+TEST_F(ToplevelTest, UnbalancedTextMakesTheToplevelPrintTheMessage)
+{
+    handler.addCommands(u"let s = \"open;;"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(tw::localized(u"message4"_qs) + u"\n- : unit = ()"_qs)) << transcript().toStdString();
+}
+
+TEST_F(ToplevelTest, InterruptStopsALoopAndLaterPhrasesStillRun)
+{
+    handler.addCommands(u"let rec loop () = loop () in loop ();;\nlet dropped = 0;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1; }));
+    // Wait until the loop burns CPU, so that the signal reaches it running.
+    const qint64 pid = handler.task()->processId();
+    const long before = cpuTicks(pid);
+    ASSERT_TRUE(twtest::waitUntil([&] { return cpuTicks(pid) > before + 20; }));
+    handler.interrupt();
+    EXPECT_EQ(handler.commandArray().size(), 1) << "pending phrases are dropped";
+    ASSERT_TRUE(waitFor(u"Interrupted."_qs)) << transcript().toStdString();
+    handler.addCommands(u"let after = 5;;"_qs);
+    ASSERT_TRUE(waitFor(u"val after : int = 5"_qs)) << transcript().toStdString();
+    EXPECT_FALSE(transcript().contains(u"dropped"_qs));
+}
+
+TEST_F(ToplevelTest, StopShowsExitedOnce)
+{
+    startOCaml();
+    ASSERT_TRUE(waitForPrompt());
+    QPointer<QProcess> child = handler.task();
+    handler.addCommands(u"let rec loop () = loop () in loop ();;\nlet never = 1;;"_qs);
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1; }));
+    handler.stopProcess();
+    EXPECT_FALSE(handler.isRunning());
+    EXPECT_EQ(handler.task(), nullptr);
+    EXPECT_EQ(handler.commandArray().size(), 1);
+    ASSERT_TRUE(waitUntilGone(child));
+    QCoreApplication::processEvents();
+    const QString exited = tw::localized(u"exited"_qs);
+    EXPECT_EQ(count(exited), 1);
+    EXPECT_TRUE(transcript().endsWith(u"\n"_qs + exited + u"\n"_qs));
+    EXPECT_EQ(ended, 1);
+    // A second Stop finds nothing to stop.
+    handler.stopProcess();
+    EXPECT_EQ(count(exited), 1);
+}
+
+TEST_F(ToplevelTest, InvalidateTerminatesARunningToplevelQuietly)
+{
+    handler.addCommands(u"let rec loop () = loop () in loop ();;\n1;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1; }));
+    QPointer<QProcess> child = handler.task();
+    handler.invalidate();
+    EXPECT_TRUE(handler.commandArray().isEmpty());
+    EXPECT_TRUE(handler.commandStartArray().isEmpty());
+    EXPECT_EQ(view.taskHandler(), nullptr);
+    ASSERT_TRUE(waitUntilGone(child)) << "terminated";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(count(tw::localized(u"exited"_qs)), 0);
+}
+
+TEST_F(ToplevelTest, ToplevelThatEndsByItselfIsOneEnd)
+{
+    for (const QString& end : {u"exit 0;;"_qs, u"#quit;;"_qs}) {
+        view.setPlainText(QString());
+        handler.removeAllCommands();
+        ended = 0;
+        handler.addCommands(u"let a = 1;;\n"_qs + end + u"\nlet b = 2;;\n"_qs);
+        startOCaml();
+        QPointer<QProcess> child = handler.task();
+        ASSERT_TRUE(twtest::waitUntil([&] { return ended > 0; })) << transcript().toStdString();
+        ASSERT_TRUE(waitUntilGone(child));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended, 1) << end.toStdString();
+        EXPECT_EQ(count(tw::localized(u"exited"_qs)), 1) << end.toStdString();
+        EXPECT_FALSE(handler.isRunning());
+        EXPECT_EQ(handler.commandArray().size(), 2) << "the phrase after the end is dropped";
+        EXPECT_TRUE(transcript().contains(u"val a : int = 1"_qs));
+    }
+}
+
+TEST_F(ToplevelTest, PhraseReadingStandardInputDoesNotSwallowTheNextOne)
+{
+    handler.addCommands(u"let s = print_newline (); read_line ();;\nlet t = 42;;\n"_qs);
+    startOCaml(SHORTOUTPUT);
+    // The line feed printed before reading is an answer, but no prompt.
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1 && handler.canSend(); }));
+    EXPECT_FALSE(handler.promptShown());
+    handler.sendCommand(u"hello"_qs);
+    ASSERT_TRUE(waitFor(u"val t : int = 42"_qs)) << transcript().toStdString();
+    EXPECT_TRUE(transcript().contains(u"val s : string = \"hello\""_qs)) << transcript().toStdString();
+}
+
+TEST_F(ToplevelTest, RestartContinuesTheEchoBookkeeping)
+{
+    handler.addCommands(u"1;;"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"- : int = 1"_qs));
+    handler.stopProcess();
+    handler.addCommands(u"2;;"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"- : int = 2"_qs)) << transcript().toStdString();
+    EXPECT_EQ(handler.currentCommand(), 2);
+    ASSERT_EQ(handler.commandStartArray().size(), 2);
+    EXPECT_LT(handler.commandStartArray()[0], handler.commandStartArray()[1]);
+    EXPECT_EQ(view.textInRange(handler.commandStartArray()[1], 3), u"2;;"_qs);
+}
+
+// --- Process faults -----------------------------------------------------
+
+TEST_F(ToplevelTest, LauncherThatCannotStartIsReportedAndLeavesNothingRunning)
+{
+    const QString paths[] = {fakeLauncher("echo never\n", false), u"Contents/Resources/no-such-launcher"_qs};
+    for (const QString& path : paths) {
+        view.setPlainText(QString());
+        ended = 0;
+        handler.addCommands(u"1;;\n"_qs);
+        handler.startWithPath(path, environment(), 1);
+        ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; })) << path.toStdString();
+        EXPECT_FALSE(handler.isRunning());
+        EXPECT_TRUE(transcript().contains(tw::localized(u"toplevel not started"_qs))) << transcript().toStdString();
+        EXPECT_TRUE(handler.commandArray().isEmpty()) << "pending phrases dropped";
+        handler.sendCommand(u"1;;"_qs); // nowhere to go; must not fail
+    }
+}
+
+TEST_F(ToplevelTest, ChildKilledFromOutsideIsOneEnd)
+{
+    handler.addCommands(u"let rec loop () = loop () in loop ();;\n2;;\n"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return handler.currentCommand() == 1; }));
+    QPointer<QProcess> child = handler.task();
+    ::kill(pid_t(child->processId()), SIGKILL);
+    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }));
+    ASSERT_TRUE(waitUntilGone(child));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(count(tw::localized(u"exited"_qs)), 1);
+    EXPECT_EQ(handler.commandArray().size(), 1);
+    // Writing after the end goes nowhere and does no harm.
+    handler.sendCommand(u"3;;"_qs);
+    handler.interrupt();
+}
+
+TEST_F(ToplevelTest, ErrorsAndAnswersArriveInterleavedAndTheLaunchContractHolds)
+{
+    const QString path = fakeLauncher(
+        "echo \"out1 $1 $TW_PROBE ${HOME:+home}\"\n"
+        "echo err1 >&2\n"
+        "echo out2\n"
+        "pwd\n");
+    QMap<QString, QString> env;
+    env.insert(u"TW_PROBE"_qs, u"probe"_qs);
+    env.insert(u"PATH"_qs, qEnvironmentVariable("PATH"));
+    handler.startWithPath(path, env, 3);
+    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }));
+    // Exactly the environment given (no HOME), the kind as the argument,
+    // the folder that holds the application root as working folder.
+    const QString expected = u"out1 3 probe \nerr1\nout2\n"_qs + QDir(tw::appRootParent()).canonicalPath() + u"\n"_qs;
+    EXPECT_TRUE(transcript().startsWith(expected)) << transcript().toStdString();
+    EXPECT_EQ(handler.toplevel(), 3);
+}
+
+TEST_F(ToplevelTest, WritingToAChildThatClosedItsInputDoesNoHarm)
+{
+    const QString path = fakeLauncher("exec 0<&-\necho ready\nwhile :; do sleep 1; done\n");
+    handler.startWithPath(path, environment(), 1);
+    ASSERT_TRUE(waitFor(u"ready"_qs));
+    bool writeFailed = false;
+    QObject::connect(handler.task(), &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
+        writeFailed = writeFailed || error == QProcess::WriteError;
+    });
+    for (int i = 0; i < 20; ++i)
+        handler.sendCommand(QString(4096, QLatin1Char('x')));
+    // The write fails in the background (no SIGPIPE); the bytes are dropped.
+    EXPECT_TRUE(twtest::waitUntil([&] { return writeFailed; }));
+    EXPECT_TRUE(handler.isRunning());
+    EXPECT_EQ(ended, 0);
+    handler.stopProcess();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ToplevelTest, TenMegabytesAtOnceKeepTheWindowTakingEvents)
+{
+    constexpr int kBytes = 10 * 1024 * 1024;
+    const std::pair<const char*, QByteArray> outputs[] = {
+        {"lines of 100", "awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
+                         " for (i = 0; i < 10 * 1024 * 1024 / 100; i++) print s }'\n"},
+        // As a loop of print_string does: no line feed at all.
+        {"one line", "head -c 10485760 /dev/zero | tr '\\0' x\n"},
+    };
+    for (const auto& [name, script] : outputs) {
+        view.setPlainText(QString());
+        ended = 0;
+        const QString path = fakeLauncher(script);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+        });
+        clock.start();
+        ticker.start();
+        handler.startWithPath(path, environment(), 1);
+        ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }, std::chrono::seconds(120))) << name;
+        ticker.stop();
+        EXPECT_GE(view.textLength(), kBytes / 100 * 100) << name;
+        std::printf("%s: 10 MB arrived in %lld ms; longest pause between events %lld ms\n", name,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(longestGap));
+        EXPECT_LT(longestGap, 1000) << name;
+    }
+}
+
+} // namespace
