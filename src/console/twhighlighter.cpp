@@ -80,10 +80,11 @@ TWRange TWHighlighter::selection() const
 // ---------------------------------------------------------------------------
 // Edits
 
-// Qt reports the change (and lays the edited blocks out right after this
-// signal) before it moves the caret and reports the text changed. The tokens
+// Qt reports the change first (and lays the edited blocks out right after
+// this signal), then the caret's move, then that the text changed. The tokens
 // and colours are brought up to date here, so that Qt lays the blocks out once
-// with their new formats; the flash and the backgrounds wait for textDidChange.
+// with their new formats; the flash, which depends on the caret, and the
+// backgrounds wait for textDidChange.
 void TWHighlighter::onContentsChange(int position, int charsRemoved, int charsAdded)
 {
     m_hint = {position, charsRemoved, charsAdded, 1};
@@ -95,8 +96,7 @@ void TWHighlighter::onContentsChange(int position, int charsRemoved, int charsAd
 // contentsChange tells where the edit happened (its counts include the
 // document's closing paragraph separator, so they are clipped to the text);
 // within that window the head and the tail are compared unit by unit. When
-// the report is missing or does not add up, the whole text is
-// compared.
+// the report is missing or does not add up, the whole text is compared.
 TWHighlighter::Span TWHighlighter::takeChange()
 {
     const qint64 oldLen = m_text.size();
