@@ -16,6 +16,7 @@
 #include "platform/document.h"
 #include "platform/textencoding.h"
 #include "platform/toolbar.h"
+#include "platform/undonames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,6 +135,7 @@ public:
     bool runToplevel() const { return m_runToplevel; }
     bool omlIncluded() const { return m_omlIncluded; }
     bool nibLoaded() const { return m_nibLoaded; }
+    tw::UndoNames* undoNames() const { return m_undoNames; }
 
     // Copies what the preferences window's controls show into a settings
     // dictionary; set by the preferences controller. A document made while
@@ -146,6 +148,8 @@ protected:
 
 private:
     void fillSettings();
+    // Shows the names of the next undo and redo steps in the Edit menu.
+    void updateUndoTitles();
     // The pane the Edit commands act on.
     TWView* focusedPane() const;
 
@@ -174,4 +178,6 @@ private:
     QPointer<QComboBox> m_outputModeButton;
     QPointer<TWDocumentContentView> m_contentView;
     QMetaObject::Connection m_undoObserver;
+    // Names of the input pane's undo steps ("Undo Indent").
+    QPointer<tw::UndoNames> m_undoNames;
 };

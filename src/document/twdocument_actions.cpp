@@ -4,7 +4,6 @@
 #include "document/twdocument.h"
 
 void TWDocument::sendCommand(QObject*) {}
-void TWDocument::indent(QObject*) {}
 
 void TWDocument::toggleInputWrapping(QObject*) {}
 void TWDocument::toggleOutputWrapping(QObject*) {}
