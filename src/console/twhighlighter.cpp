@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -79,22 +80,23 @@ TWRange TWHighlighter::selection() const
 // ---------------------------------------------------------------------------
 // Edits
 
+// Qt reports the change first (and lays the edited blocks out right after
+// this signal), then the caret's move, then that the text changed. The tokens
+// and colours are brought up to date here, so that Qt lays the blocks out once
+// with their new formats; the flash, which depends on the caret, and the
+// backgrounds wait for textDidChange.
 void TWHighlighter::onContentsChange(int position, int charsRemoved, int charsAdded)
 {
-    if (m_hint.count++ == 0) {
-        m_hint.position = position;
-        m_hint.removed = charsRemoved;
-        m_hint.added = charsAdded;
-    }
+    m_hint = {position, charsRemoved, charsAdded, 1};
     m_editPending = true;
+    relexAndColour();
 }
 
 // Finds the changed stretch and brings the copy of the text up to date. Qt's
 // contentsChange tells where the edit happened (its counts include the
 // document's closing paragraph separator, so they are clipped to the text);
 // within that window the head and the tail are compared unit by unit. When
-// the report is missing, doubled or does not add up, the whole text is
-// compared.
+// the report is missing or does not add up, the whole text is compared.
 TWHighlighter::Span TWHighlighter::takeChange()
 {
     const qint64 oldLen = m_text.size();
@@ -129,21 +131,39 @@ TWHighlighter::Span TWHighlighter::takeChange()
     return span;
 }
 
-void TWHighlighter::textDidChange()
+void TWHighlighter::relexAndColour()
 {
     const bool covered = !m_tokens.empty() || m_text.size() == 0;
     const qint64 oldLen = m_text.size();
     const Span change = takeChange();
-    const bool unchanged = change.head == change.oldEnd && change.head == change.newEnd;
-    if (!unchanged || !covered) {
-        m_editSpan = {change.head, change.newEnd - change.head};
-        const TWRange recolour = tokenizeFrom(change.head, change.oldEnd, m_text.size() - oldLen);
-        colorizeInRange(recolour);
-        // The blocks the edit touched hold shifted tokens even when none of
-        // them needs a new colour.
-        if (recolour.length == 0 && !m_tokens.empty())
-            refreshBlocks(m_editSpan.location, m_editSpan.end());
-        m_editSpan = {-1, 0};
+    if (covered && change.head == change.oldEnd && change.head == change.newEnd)
+        return;
+    const qint64 deplacement = m_text.size() - oldLen;
+    const TWRange recolour = relex(change.head, change.oldEnd, deplacement);
+    m_note = {recolour.location, recolour.end(), deplacement, true};
+    if (m_tokens.empty())
+        return;
+    // The blocks the edit touched hold shifted tokens even where none of
+    // them needs a new colour.
+    qint64 from = change.head;
+    qint64 to = change.newEnd;
+    if (recolour.length > 0) {
+        from = std::min(from, m_tokens.at(recolour.location).pos);
+        to = std::max(to, m_tokens.at(recolour.end() - 1).end());
+    }
+    refreshBlocks(from, to);
+}
+
+void TWHighlighter::textDidChange()
+{
+    // Every change of the text comes with a contentsChange; should one ever
+    // come without, the whole text is compared.
+    if (!m_editPending && m_text.size() != m_view->textLength())
+        relexAndColour();
+    if (m_note.pending) {
+        m_note.pending = false;
+        requestFlash(m_note.first, m_note.end, m_note.deplacement);
+        showPendingFlash();
     }
     setCommandRange();
     // Qt moves the caret before it reports the text change, so the phrase
@@ -174,6 +194,13 @@ bool TWHighlighter::restartAfter(qsizetype index) const
 }
 
 TWRange TWHighlighter::tokenizeFrom(qint64 from, qint64 to, qint64 deplacement)
+{
+    const TWRange range = relex(from, to, deplacement);
+    requestFlash(range.location, range.end(), deplacement);
+    return range;
+}
+
+TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
 {
     if (m_text.size() == 0) {
         m_tokens.clear();
@@ -213,7 +240,6 @@ TWRange TWHighlighter::tokenizeFrom(qint64 from, qint64 to, qint64 deplacement)
             break;
     }
     updateTerminators(pos, to, deplacement, start, end);
-    requestFlash(start, end, deplacement);
     return {start, end - start};
 }
 
@@ -394,17 +420,39 @@ void TWHighlighter::requestFlash(qsizetype first, qsizetype end, qint64 deplacem
 
 namespace {
 
-QColor colourOf(qint64 kind, qint64 str, qint64 depth)
+// The entry of the syntax-colour table a token takes.
+qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
 {
-    qint64 entry = kind;
     if (depth >= 1 || (kind == RCOMMENT && str == 0))
-        entry = LCOMMENT;
-    else if (str == 1 || kind == STRING)
-        entry = STRING;
-    if (entry < 0 || entry >= qint64(tabColors.size()))
-        return QColor();
-    return tabColors[size_t(entry)];
+        return LCOMMENT;
+    if (str == 1 || kind == STRING)
+        return STRING;
+    return kind;
 }
+
+// One foreground format per table entry, made when first needed: a block
+// holds many tokens of few colours.
+class EntryFormats {
+public:
+    // Null for an entry without a colour: such tokens keep the pane's own.
+    const QTextCharFormat* at(qint64 entry)
+    {
+        if (entry < 0 || entry >= qint64(tabColors.size()) || entry >= qint64(m_formats.size()))
+            return nullptr;
+        const QColor& colour = tabColors[size_t(entry)];
+        if (!colour.isValid())
+            return nullptr;
+        if (!m_made[size_t(entry)]) {
+            m_formats[size_t(entry)].setForeground(colour);
+            m_made[size_t(entry)] = true;
+        }
+        return &m_formats[size_t(entry)];
+    }
+
+private:
+    std::array<QTextCharFormat, kLastColouringKind + 1> m_formats;
+    std::array<bool, kLastColouringKind + 1> m_made{};
+};
 
 } // namespace
 
@@ -415,23 +463,21 @@ void TWHighlighter::colorizeInRange(TWRange tokenRange)
         return;
     const qsizetype first = qsizetype(std::max<qint64>(tokenRange.location, 0));
     const qsizetype last = qsizetype(std::min<qint64>(tokenRange.end(), count) - 1);
-    qint64 from = m_tokens.at(first).pos;
-    qint64 to = m_tokens.at(last).end();
-    if (m_editSpan.location >= 0) {
-        from = std::min(from, m_editSpan.location);
-        to = std::max(to, m_editSpan.end());
-    }
-    refreshBlocks(from, to);
+    refreshBlocks(m_tokens.at(first).pos, m_tokens.at(last).end());
+    showPendingFlash();
+}
 
-    if (m_matchFlashPending) {
-        // An index stored by an earlier edit may have gone stale (the closer
-        // deleted within the flash): honour it only while it still names a
-        // closing token.
-        if (m_matchingTokenIndex < count && qualifiesForFlash(m_tokens.at(m_matchingTokenIndex)))
-            highlightMatchingToken(m_matchingTokenIndex);
-        else
-            m_matchFlashPending = false;
-    }
+void TWHighlighter::showPendingFlash()
+{
+    if (!m_matchFlashPending)
+        return;
+    // An index stored by an earlier edit may have gone stale (the closer
+    // deleted within the flash): honour it only while it still names a
+    // closing token.
+    if (m_matchingTokenIndex < m_tokens.size() && qualifiesForFlash(m_tokens.at(m_matchingTokenIndex)))
+        highlightMatchingToken(m_matchingTokenIndex);
+    else
+        m_matchFlashPending = false;
 }
 
 // Rebuilds the layout formats of every block that holds a character of
@@ -451,28 +497,26 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
     const qint64 firstPos = block.position();
     qsizetype ti = m_tokens.partitionPoint([firstPos](const Token& t) { return t.end() <= firstPos; });
     QList<QTextLayout::FormatRange> ranges;
+    EntryFormats formats;
     for (;;) {
         const qint64 bs = block.position();
         const qint64 be = bs + block.length() - 1;
         ranges.clear();
-        QColor previous;
+        qint64 previous = -1;
         while (ti < count) {
             const Token t = m_tokens.at(ti);
             if (t.pos >= be)
                 break;
             const qint64 s = std::max(t.pos, bs);
             const qint64 e = std::min(t.end(), be);
-            const QColor colour = colourOf(t.kind, t.str, t.depth);
-            if (colour.isValid() && e > s) {
-                if (!ranges.isEmpty() && previous == colour && ranges.last().start + ranges.last().length == s - bs) {
+            const qint64 entry = colourEntry(t.kind, t.str, t.depth);
+            const QTextCharFormat* format = formats.at(entry);
+            if (format && e > s) {
+                if (!ranges.isEmpty() && previous == entry && ranges.last().start + ranges.last().length == s - bs) {
                     ranges.last().length += int(e - s);
                 } else {
-                    QTextLayout::FormatRange r;
-                    r.start = int(s - bs);
-                    r.length = int(e - s);
-                    r.format.setForeground(colour);
-                    ranges.append(r);
-                    previous = colour;
+                    ranges.append({int(s - bs), int(e - s), *format});
+                    previous = entry;
                 }
             }
             if (t.end() > be)

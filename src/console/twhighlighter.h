@@ -107,6 +107,9 @@ private:
     };
 
     void onContentsChange(int position, int charsRemoved, int charsAdded);
+    void relexAndColour();
+    TWRange relex(qint64 from, qint64 to, qint64 deplacement);
+    void showPendingFlash();
     void onSelectionSignal();
     Span takeChange();
     bool restartAfter(qsizetype index) const;
@@ -129,8 +132,7 @@ private:
     TWRange m_bufferRange;
     TWRange m_commandRange;
 
-    // The change Qt reported for the edit in progress (its contentsChange
-    // arrives before the caret moves and before the text-changed signal).
+    // The change Qt reported (its counts include the closing separator).
     struct Hint {
         int position = 0;
         int removed = 0;
@@ -139,7 +141,14 @@ private:
     } m_hint;
     bool m_editPending = false;
     TWRange m_lastSelection{-1, -1};
-    TWRange m_editSpan{-1, 0};  // new-text stretch of the edit being coloured
+    // The tokens the last edit re-lexed, for the flash request that has to
+    // wait until the caret has moved.
+    struct Note {
+        qsizetype first = 0;
+        qsizetype end = 0;
+        qint64 deplacement = 0;
+        bool pending = false;
+    } m_note;
 
     qint64 m_lexerCalls = 0;
     qint64 m_resyncComparisons = 0;

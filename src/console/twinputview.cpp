@@ -133,6 +133,12 @@ void TWInputView::addTemporaryBackground(TWRange range, const QColor& colour)
     if (!s.cursor.hasSelection())
         return;
     QList<QTextEdit::ExtraSelection> layer = extraSelectionLayer(Layer::Match);
+    // A flash renewed while it shows is the same highlight, not another.
+    for (const QTextEdit::ExtraSelection& shown : layer) {
+        if (shown.cursor.selectionStart() == s.cursor.selectionStart()
+            && shown.cursor.selectionEnd() == s.cursor.selectionEnd() && shown.format == s.format)
+            return;
+    }
     layer.append(s);
     setExtraSelectionLayer(Layer::Match, layer);
 }

@@ -91,7 +91,10 @@ tw::DocumentWindow* TWDocument::makeWindow()
         if (auto* d = qobject_cast<TWDocument*>(tw::DocumentController::shared().currentDocument()))
             d->sendCommand(nullptr);
     });
-    // Undo and Redo go through the document's commands, also by shortcut.
+    // Undo and Redo go through the document's commands, also by shortcut, so
+    // that the names of the input pane's steps follow them.
+    m_undoNames = new tw::UndoNames(text);
+    QObject::connect(m_undoNames, &tw::UndoNames::changed, this, [this] { updateUndoTitles(); });
     m_inputView->installEventFilter(this);
     m_outputView->installEventFilter(this);
 

@@ -16,6 +16,7 @@
 #include "platform/document.h"
 #include "platform/textencoding.h"
 #include "platform/toolbar.h"
+#include "platform/undonames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,6 +148,7 @@ public:
     TWConnection* connection() const;
     const std::optional<QString>& serverName() const { return m_serverName; }
     bool nibLoaded() const { return m_nibLoaded; }
+    tw::UndoNames* undoNames() const { return m_undoNames; }
 
     // Copies what the preferences window's controls show into a settings
     // dictionary; set by the preferences controller. A document made while
@@ -164,6 +166,8 @@ private:
     void showToplevelRunning(bool running);
     // The task handler has handled the end of a toplevel.
     void toplevelEnded();
+    // Shows the names of the next undo and redo steps in the Edit menu.
+    void updateUndoTitles();
     // The pane the Edit commands act on.
     TWView* focusedPane() const;
 
@@ -194,4 +198,6 @@ private:
     QPointer<QComboBox> m_outputModeButton;
     QPointer<TWDocumentContentView> m_contentView;
     QMetaObject::Connection m_undoObserver;
+    // Names of the input pane's undo steps ("Undo Indent").
+    QPointer<tw::UndoNames> m_undoNames;
 };

@@ -3,7 +3,6 @@
 
 #include "document/twdocument.h"
 
-void TWDocument::indent(QObject*) {}
 
 void TWDocument::toggleInputWrapping(QObject*) {}
 void TWDocument::toggleOutputWrapping(QObject*) {}

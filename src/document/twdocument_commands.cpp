@@ -25,14 +25,31 @@ void TWDocument::undo(QObject*)
     TWView* pane = focusedPane();
     if (!pane || !pane->document()->isUndoAvailable())
         return;
-    pane->undo();
+    if (pane == m_inputView && m_undoNames)
+        m_undoNames->undo();
+    else
+        pane->undo();
     tw::Notifier::instance().post(tw::UndoManagerDidUndoChangeNotification, pane);
 }
 
 void TWDocument::redo(QObject*)
 {
-    if (TWView* pane = focusedPane())
+    TWView* pane = focusedPane();
+    if (pane == m_inputView && m_undoNames)
+        m_undoNames->redo();
+    else if (pane)
         pane->redo();
+}
+
+void TWDocument::updateUndoTitles()
+{
+    tw::DocumentWindow* w = window();
+    if (!w || !m_undoNames)
+        return;
+    if (auto* undoItem = w->menuBar()->findChild<QAction*>(QStringLiteral("Undo")))
+        undoItem->setText(m_undoNames->undoTitle());
+    if (auto* redoItem = w->menuBar()->findChild<QAction*>(QStringLiteral("Redo")))
+        redoItem->setText(m_undoNames->redoTitle());
 }
 
 void TWDocument::cut(QObject*)

@@ -99,6 +99,8 @@ void apply(TWInputView& view, const Step& step)
     }
 }
 
+void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
+
 class DifferentialTest : public ::testing::TestWithParam<Script> {};
 
 TEST_P(DifferentialTest, IncrementalTokensEqualAFromScratchLexAfterEveryEdit)
