@@ -91,7 +91,9 @@ TEST_F(DocumentWindow, ClosingWithARunningToplevelLeavesNothingBehind)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return ::kill(pid_t(pid), 0) != 0 && QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
     }));
-    EXPECT_TRUE(QDir(twtest::tempRuntimeDir()).entryList({QStringLiteral("TarnwickServer*")}).isEmpty());
+    EXPECT_TRUE(QDir(twtest::tempRuntimeDir())
+                    .entryList({QStringLiteral("TarnwickServer*")}, QDir::AllEntries | QDir::System | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(DocumentWindow, NewDocumentsTakeThePreferencesWindowsValuesWhileItIsOpen)
