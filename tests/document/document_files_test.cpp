@@ -177,4 +177,19 @@ TEST_F(DocumentFiles, SavePanelFileTypes)
     EXPECT_EQ(dialogs.lastAllowedFileTypes, (QStringList{"ml", "oml"}));
 }
 
+TEST_F(DocumentFiles, EachEditIsWrittenBackAfterTheAutosaveDelay)
+{
+    const QString path = file(QStringLiteral("auto.ml"), "a");
+    TWDocument* d = open(path);
+    controller.setAutosaveDelay(20);
+    QTextCursor end(d->inputView()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("b"));  // the first edit after reading
+    EXPECT_TRUE(twtest::waitUntil([&] { return contents(path) == "ab"; }));
+    EXPECT_FALSE(d->isDocumentEdited());
+    end.insertText(QStringLiteral("c"));  // and the first after a save
+    EXPECT_TRUE(twtest::waitUntil([&] { return contents(path) == "abc"; }));
+    EXPECT_FALSE(d->isDocumentEdited());
+}
+
 } // namespace
