@@ -188,6 +188,7 @@ void TWDocument::close()
 void TWDocument::documentSaved()
 {
     tw::Document::documentSaved();
+    sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
     if (m_inputView)
         m_inputView->document()->setModified(false);
 }

@@ -197,6 +197,16 @@ TEST_F(DocumentWindow, MenuBarCarriesTheDocumentCommandsUnderTheTitlesValidation
                             "Paste", "Select All", "Find", "Save", "Close", "Revert to Saved", "Browse Versions"})
         EXPECT_TRUE(titles.contains(tw::localized(QString::fromLatin1(key)))) << key;
 
+    // The file commands have keys on every desktop, each its own.
+    QList<QKeySequence> keys;
+    for (const char* name : {"New", "Open", "Close", "Save", "Save As", "Quit"}) {
+        auto* item = bar->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_FALSE(item->shortcut().isEmpty()) << name;
+        EXPECT_FALSE(keys.contains(item->shortcut())) << name;
+        keys << item->shortcut();
+    }
+
     // Menu state is asked of the document; the application's commands are not.
     for (QMenu* m : bar->findChildren<QMenu*>())
         for (QAction* a : m->actions())
