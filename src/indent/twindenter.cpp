@@ -158,6 +158,10 @@ bool TWIndenter::Engine::blankBetween(const IndenterToken& emitted, const Indent
         return true;
     if (first == u'*' && nextFirst == u')')
         return true;
+    // Nor glue a "." to a following "(": ".(" is a token of its own, so a
+    // comment there would turn into code and "x . (y)" into an index.
+    if (emitted.text == u"." && nextFirst == u'(')
+        return true;
     return false;
 }
 

@@ -81,6 +81,8 @@ const Accepted kAccepted[] = {
     {"no_comment_opener_formed", u"let f = (  *  );;", kFour, u"let f = ( * );;"},
     {"no_comment_opener_with_combining_mark", u"let f = ( *\u0301 );;", kFour, u"let f = ( *\u0301 );;"},
     {"no_comment_opener_after_combining_mark", u"f (\u0301 *x)", kFour, u"f (\u0301 * x)"},
+    {"comment_after_dot_stays_a_comment", u"r .  (* field *) f", kFour, u"r. (* field *) f"},
+    {"no_index_opener_formed", u"x .\t(y)", kFour, u"x. (y)"},
     {"quote_before_one_character", u"type 'a tree = Leaf | Node of 'abc tree;;", kFour,
      u"type ' a tree = Leaf | Node of 'abc tree;;"},
     {"quote_blank_before_line_break", u"let c = '\nx", kTwo, u"let c = ' \n  x"},
