@@ -1,6 +1,8 @@
 #include "app/twappcontroller.h"
 
 #include "core/settings.h"
+#include "document/twdocument.h"
+#include "platform/documentcontroller.h"
 
 #include <QFontDatabase>
 
@@ -25,5 +27,7 @@ TWAppController::~TWAppController()
 
 void TWAppController::start(const QStringList& arguments)
 {
-    Q_UNUSED(arguments);
+    tw::DocumentController& documents = tw::DocumentController::shared();
+    documents.setDocumentFactory([] { return new TWDocument(); });
+    documents.openCommandLine(arguments.mid(1));
 }

@@ -1,0 +1,655 @@
+#include "console/twhighlighter.h"
+
+#include "console/twinputview.h"
+#include "core/lexers.h"
+#include "core/prefkeys.h"
+#include "core/scanstate.h"
+#include "core/settings.h"
+#include "core/tokens.h"
+#include "platform/base/notifier.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The lexer is fed a window of the text, not the whole rest of it, so that a
+// keystroke near the top of a long file does not copy and segment the file.
+// A window reaches at least this many units past the change and then on to
+// the end of a line; it grows when the tokens have not lined up by then.
+constexpr qint64 kWindowSlack = 256;
+// A token's kind can depend on up to four characters after it, so a token is
+// taken from a window only when at least five whole characters follow it
+// there. Line feeds are characters of their own, so five of them will do.
+constexpr int kWindowMarginLines = 5;
+
+} // namespace
+
+TWHighlighter::TWHighlighter(TWInputView* textView)
+    : m_view(textView)
+{
+    m_text.assign(m_view->rawText());
+    QTextDocument* doc = m_view->document();
+    connect(doc, &QTextDocument::contentsChange, this, &TWHighlighter::onContentsChange);
+    connect(doc, &QTextDocument::contentsChanged, this, &TWHighlighter::textDidChange);
+    connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &TWHighlighter::onSelectionSignal);
+    connect(m_view, &QPlainTextEdit::selectionChanged, this, &TWHighlighter::onSelectionSignal);
+    connect(&tw::Notifier::instance(), &tw::Notifier::posted, this, [this](const QString& name, QObject*) {
+        if (name == tw::VRNSyntaxColorsChanged)
+            handleColorChange();
+    });
+    m_lastSelection = selection();
+}
+
+TWHighlighter::~TWHighlighter() = default;
+
+TWHighlighter::TWToken TWHighlighter::token(qsizetype index) const
+{
+    const Token t = m_tokens.at(index);
+    TWToken out;
+    out.tokenType = t.kind;
+    out.tokenBegin = t.pos;
+    out.tokenEnd = t.end();
+    out.tokenLength = t.length;
+    out.str = t.str;
+    out.depth = t.depth;
+    out.delim = t.delim;
+    return out;
+}
+
+std::vector<TWHighlighter::TWToken> TWHighlighter::tokenArray() const
+{
+    std::vector<TWToken> out;
+    out.reserve(size_t(m_tokens.size()));
+    for (qsizetype i = 0; i < m_tokens.size(); ++i)
+        out.push_back(token(i));
+    return out;
+}
+
+TWRange TWHighlighter::selection() const
+{
+    const QTextCursor c = m_view->textCursor();
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+// Qt reports the change first (and lays the edited blocks out right after
+// this signal), then the caret's move, then that the text changed. The tokens
+// and colours are brought up to date here, so that Qt lays the blocks out once
+// with their new formats; the flash, which depends on the caret, and the
+// backgrounds wait for textDidChange.
+void TWHighlighter::onContentsChange(int position, int charsRemoved, int charsAdded)
+{
+    m_hint = {position, charsRemoved, charsAdded, 1};
+    m_editPending = true;
+    relexAndColour();
+}
+
+// Finds the changed stretch and brings the copy of the text up to date. Qt's
+// contentsChange tells where the edit happened (its counts include the
+// document's closing paragraph separator, so they are clipped to the text);
+// within that window the head and the tail are compared unit by unit. When
+// the report is missing or does not add up, the whole text is compared.
+TWHighlighter::Span TWHighlighter::takeChange()
+{
+    const qint64 oldLen = m_text.size();
+    const qint64 newLen = m_view->textLength();
+    qint64 lo = 0;
+    qint64 oldHi = oldLen;
+    qint64 newHi = newLen;
+    QString fresh;
+    const bool hinted = m_hint.count == 1 && qint64(m_hint.added) - m_hint.removed == newLen - oldLen;
+    if (hinted) {
+        lo = std::clamp<qint64>(m_hint.position, 0, std::min(oldLen, newLen));
+        oldHi = std::clamp<qint64>(qint64(m_hint.position) + m_hint.removed, lo, oldLen);
+        newHi = std::clamp<qint64>(qint64(m_hint.position) + m_hint.added, lo, newLen);
+        const qint64 tail = std::min(oldLen - oldHi, newLen - newHi);
+        oldHi = oldLen - tail;
+        newHi = newLen - tail;
+        fresh = m_view->textInRange(int(lo), int(newHi - lo));
+    } else {
+        fresh = m_view->rawText();
+    }
+    m_hint = Hint();
+
+    qint64 n = lo;
+    const qint64 common = std::min(oldHi, newHi) - lo;
+    while (n - lo < common && m_text.at(n) == fresh.at(n - lo).unicode())
+        ++n;
+    qint64 k = 0;
+    while (k < oldHi - n && k < newHi - n && m_text.at(oldHi - 1 - k) == fresh.at(newHi - 1 - k - lo).unicode())
+        ++k;
+    const Span span{n, oldHi - k, newHi - k};
+    m_text.replace(n, span.oldEnd - n, QStringView(fresh).mid(n - lo, span.newEnd - n));
+    return span;
+}
+
+void TWHighlighter::relexAndColour()
+{
+    const bool covered = !m_tokens.empty() || m_text.size() == 0;
+    const qint64 oldLen = m_text.size();
+    const Span change = takeChange();
+    if (covered && change.head == change.oldEnd && change.head == change.newEnd)
+        return;
+    const qint64 deplacement = m_text.size() - oldLen;
+    const TWRange recolour = relex(change.head, change.oldEnd, deplacement);
+    m_note = {recolour.location, recolour.end(), deplacement, true};
+    if (m_tokens.empty())
+        return;
+    // The blocks the edit touched hold shifted tokens even where none of
+    // them needs a new colour.
+    qint64 from = change.head;
+    qint64 to = change.newEnd;
+    if (recolour.length > 0) {
+        from = std::min(from, m_tokens.at(recolour.location).pos);
+        to = std::max(to, m_tokens.at(recolour.end() - 1).end());
+    }
+    refreshBlocks(from, to);
+}
+
+void TWHighlighter::textDidChange()
+{
+    // Every change of the text comes with a contentsChange; should one ever
+    // come without, the whole text is compared.
+    if (!m_editPending && m_text.size() != m_view->textLength())
+        relexAndColour();
+    if (m_note.pending) {
+        m_note.pending = false;
+        requestFlash(m_note.first, m_note.end, m_note.deplacement);
+        showPendingFlash();
+    }
+    setCommandRange();
+    // Qt moves the caret before it reports the text change, so the phrase
+    // background and the flash are settled here, once everything is known.
+    if (m_matchFlashPending && !m_view->cutpasting())
+        m_view->paintPhraseBackground();
+    else
+        m_view->restoreBackground();
+    m_view->showCursorPosition();
+    m_editPending = false;
+    m_lastSelection = selection();
+}
+
+// ---------------------------------------------------------------------------
+// Re-lexing
+
+// A white-space token may serve as the restart point only when the token
+// before it cannot have read past it: a quote, backquote or backslash that
+// did not close into a character literal looked at the character after the
+// blank to decide (' ' is one literal), so it must be lexed again too.
+bool TWHighlighter::restartAfter(qsizetype index) const
+{
+    const Token t = m_tokens.at(index);
+    if (t.kind != KEYSYM)
+        return true;
+    const char16_t first = m_text.at(t.pos);
+    return first != u'\'' && first != u'`' && first != u'\\';
+}
+
+TWRange TWHighlighter::tokenizeFrom(qint64 from, qint64 to, qint64 deplacement)
+{
+    const TWRange range = relex(from, to, deplacement);
+    requestFlash(range.location, range.end(), deplacement);
+    return range;
+}
+
+TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
+{
+    if (m_text.size() == 0) {
+        m_tokens.clear();
+        m_terminators.clear();
+        return {0, 0};
+    }
+    const qsizetype oldCount = m_tokens.size();
+    // The old tail moves by the length change; its tokens are the only ones
+    // the new tokens can line up with.
+    const qsizetype firstShifted = m_tokens.partitionPoint([to](const Token& t) { return t.pos < to; });
+    m_tokens.shiftFrom(firstShifted, deplacement);
+    const qsizetype reaching = m_tokens.partitionPoint([from](const Token& t) { return t.end() < from; });
+
+    qsizetype start = 0;
+    qint64 pos = 0;
+    for (qsizetype j = std::min(reaching, oldCount - 1); j >= 1; --j) {
+        if (m_tokens.at(j).kind == WHITESPACE && restartAfter(j - 1)) {
+            start = j;
+            pos = m_tokens.at(j - 1).end();
+            break;
+        }
+    }
+
+    std::vector<Token> fresh;
+    qsizetype resync = oldCount;
+    lexFrom(pos, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    // A deletion at the very start can line up at once: nothing is lexed,
+    // but the old tokens before the resynchronisation point still go.
+    if (!fresh.empty() || resync > start)
+        m_tokens.replace(start, resync - start, fresh);
+
+    const qsizetype lexedEnd = start + qsizetype(fresh.size());
+    qsizetype end = start;
+    const qsizetype count = m_tokens.size();
+    for (; end < count; ++end) {
+        if (setTokenStateAtIndex(end) && end >= lexedEnd)
+            break;
+    }
+    updateTerminators(pos, to, deplacement, start, end);
+    return {start, end - start};
+}
+
+void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
+                            qsizetype& resyncIndex)
+{
+    const qint64 textLen = m_text.size();
+    const qsizetype oldCount = m_tokens.size();
+    qsizetype probe = firstShifted;
+    qint64 lexPos = pos;
+    qint64 slack = kWindowSlack;
+    while (lexPos < textLen) {
+        // The window ends after a line feed with kWindowMarginLines more line
+        // feeds before it than the tokens taken from it may reach.
+        qint64 windowEnd = textLen;
+        qint64 safeEnd = textLen;
+        if (probe < oldCount) {
+            int feeds = 0;
+            for (qint64 x = std::min(std::max(lexPos, tailStart) + slack, textLen); x < textLen; ++x) {
+                if (m_text.at(x) != u'\n')
+                    continue;
+                if (++feeds == 1)
+                    safeEnd = x + 1;
+                if (feeds == kWindowMarginLines + 1) {
+                    windowEnd = x + 1;
+                    break;
+                }
+            }
+            if (windowEnd == textLen)
+                safeEnd = textLen;
+        }
+
+        scanString = m_text.mid(lexPos, windowEnd - lexPos);
+        yy_scan_string();
+        qint64 taken = lexPos;
+        bool cut = false;
+        for (;;) {
+            const int kind = yylex();
+            ++m_lexerCalls;
+            if (kind == 0)
+                break;
+            const qint64 b = lexPos + scanUtf16Offset(tokenBegin);
+            const qint64 e = lexPos + scanUtf16Offset(tokenBegin + tokenLength);
+            if (e > safeEnd) {
+                cut = true;
+                break;
+            }
+            if (probe < oldCount && b >= tailStart) {
+                // The shifted old tokens are in order, so one pointer moving
+                // forward finds a token that begins where the new one does.
+                while (probe < oldCount) {
+                    ++m_resyncComparisons;
+                    if (m_tokens.posAt(probe) >= b)
+                        break;
+                    ++probe;
+                }
+                if (probe < oldCount && m_tokens.posAt(probe) == b) {
+                    resyncIndex = probe;
+                    return;
+                }
+            }
+            Token t;
+            t.pos = b;
+            t.length = e - b;
+            t.kind = qint8(kind);
+            t.delim = kind == KEYSYM && t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
+            fresh.push_back(t);
+            taken = e;
+        }
+        if (!cut)
+            return;
+        lexPos = taken;
+        slack *= 2;
+    }
+}
+
+bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
+{
+    qint64 str = 0;
+    qint64 depth = 0;
+    if (index > 0) {
+        const Token before = m_tokens.at(index - 1);
+        str = before.str;
+        depth = before.depth;
+    }
+    Token t = m_tokens.at(index);
+    switch (t.kind) {
+    case STRING:
+        str = 1 - str;
+        break;
+    case LCOMMENT:
+        if (str == 0)
+            ++depth;
+        break;
+    case RCOMMENT:
+        if (str == 0 && depth > 0)
+            --depth;
+        break;
+    default:
+        break;
+    }
+    if (t.str == str && t.depth == depth)
+        return true;
+    t.str = qint8(str);
+    t.depth = depth;
+    m_tokens.set(index, t);
+    return false;
+}
+
+// Keeps the ends of the phrase terminators in step with the tokens. `restart`
+// is where re-lexing began: the entries after it and before the old tail
+// belonged to tokens that were replaced; the entries up to the end of the
+// last re-lexed or re-stated token are rebuilt from the tokens.
+void TWHighlighter::updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first,
+                                      qsizetype end)
+{
+    const qsizetype a = m_terminators.partitionPoint([restart](const Terminator& t) { return t.pos <= restart; });
+    const qsizetype b = m_terminators.partitionPoint([to](const Terminator& t) { return t.pos < to; });
+    if (b > a)
+        m_terminators.erase(a, b - a);
+    m_terminators.shiftFrom(a, deplacement);
+    const qint64 rebuiltEnd = end > first ? m_tokens.at(end - 1).end() : restart;
+    const qsizetype c = m_terminators.partitionPoint([rebuiltEnd](const Terminator& t) { return t.pos <= rebuiltEnd; });
+    std::vector<Terminator> rebuilt;
+    for (qsizetype i = first; i < end; ++i) {
+        const Token t = m_tokens.at(i);
+        if (isTerminator(t))
+            rebuilt.push_back({t.end()});
+    }
+    m_terminators.replace(a, std::max<qsizetype>(c - a, 0), rebuilt);
+}
+
+bool TWHighlighter::qualifiesForFlash(const Token& t)
+{
+    switch (t.kind) {
+    case RCOMMENT:
+        return true;
+    case RPAR:
+    case RBRACE:
+    case RBRACKET:
+    case RLIST:
+    case RSTREAM:
+    case ROBJECT:
+    case DONE:
+    case END:
+    case IN:
+    case WITH:
+    case ELSE:
+        return t.depth == 0 && t.str == 0;
+    default:
+        return false;
+    }
+}
+
+// Notes a closing delimiter at the caret for the match flash.
+void TWHighlighter::requestFlash(qsizetype first, qsizetype end, qint64 deplacement)
+{
+    if (m_tokens.empty())
+        return;
+    const qint64 caret = selection().location;
+    const qsizetype atCaret = m_tokens.partitionPoint([caret](const Token& t) { return t.end() < caret; });
+    qsizetype candidate = end > 0 ? end - 1 : 0;
+    if (caret > 0 && atCaret >= first && atCaret < end && m_tokens.at(atCaret).pos < caret)
+        candidate = atCaret;
+    if (candidate >= m_tokens.size())
+        return;
+    const Token t = m_tokens.at(candidate);
+    if (!qualifiesForFlash(t))
+        return;
+    if (deplacement < 0 && t.end() == caret)
+        return;
+    m_matchFlashPending = true;
+    m_matchingTokenIndex = candidate;
+}
+
+// ---------------------------------------------------------------------------
+// Colouring
+
+namespace {
+
+// The entry of the syntax-colour table a token takes.
+qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
+{
+    if (depth >= 1 || (kind == RCOMMENT && str == 0))
+        return LCOMMENT;
+    if (str == 1 || kind == STRING)
+        return STRING;
+    return kind;
+}
+
+// One foreground format per table entry, made when first needed: a block
+// holds many tokens of few colours.
+class EntryFormats {
+public:
+    // Null for an entry without a colour: such tokens keep the pane's own.
+    const QTextCharFormat* at(qint64 entry)
+    {
+        if (entry < 0 || entry >= qint64(tabColors.size()) || entry >= qint64(m_formats.size()))
+            return nullptr;
+        const QColor& colour = tabColors[size_t(entry)];
+        if (!colour.isValid())
+            return nullptr;
+        if (!m_made[size_t(entry)]) {
+            m_formats[size_t(entry)].setForeground(colour);
+            m_made[size_t(entry)] = true;
+        }
+        return &m_formats[size_t(entry)];
+    }
+
+private:
+    std::array<QTextCharFormat, kLastColouringKind + 1> m_formats;
+    std::array<bool, kLastColouringKind + 1> m_made{};
+};
+
+} // namespace
+
+void TWHighlighter::colorizeInRange(TWRange tokenRange)
+{
+    const qsizetype count = m_tokens.size();
+    if (tokenRange.length <= 0 || count == 0 || tokenRange.location >= count)
+        return;
+    const qsizetype first = qsizetype(std::max<qint64>(tokenRange.location, 0));
+    const qsizetype last = qsizetype(std::min<qint64>(tokenRange.end(), count) - 1);
+    refreshBlocks(m_tokens.at(first).pos, m_tokens.at(last).end());
+    showPendingFlash();
+}
+
+void TWHighlighter::showPendingFlash()
+{
+    if (!m_matchFlashPending)
+        return;
+    // An index stored by an earlier edit may have gone stale (the closer
+    // deleted within the flash): honour it only while it still names a
+    // closing token.
+    if (m_matchingTokenIndex < m_tokens.size() && qualifiesForFlash(m_tokens.at(m_matchingTokenIndex)))
+        highlightMatchingToken(m_matchingTokenIndex);
+    else
+        m_matchFlashPending = false;
+}
+
+// Rebuilds the layout formats of every block that holds a character of
+// [from, to], from the tokens that lie in it, and has the blocks laid out
+// again. A token may run over a block end (a character literal holding a
+// line feed), so each block takes its own part of it.
+void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
+{
+    QTextDocument* doc = m_view->document();
+    const int lastPos = doc->characterCount() - 1;
+    QTextBlock block = doc->findBlock(int(std::clamp<qint64>(from, 0, lastPos)));
+    const QTextBlock last = doc->findBlock(int(std::clamp<qint64>(to, 0, lastPos)));
+    if (!block.isValid() || !last.isValid())
+        return;
+    const int dirtyFrom = block.position();
+    const qsizetype count = m_tokens.size();
+    const qint64 firstPos = block.position();
+    qsizetype ti = m_tokens.partitionPoint([firstPos](const Token& t) { return t.end() <= firstPos; });
+    QList<QTextLayout::FormatRange> ranges;
+    EntryFormats formats;
+    for (;;) {
+        const qint64 bs = block.position();
+        const qint64 be = bs + block.length() - 1;
+        ranges.clear();
+        qint64 previous = -1;
+        while (ti < count) {
+            const Token t = m_tokens.at(ti);
+            if (t.pos >= be)
+                break;
+            const qint64 s = std::max(t.pos, bs);
+            const qint64 e = std::min(t.end(), be);
+            const qint64 entry = colourEntry(t.kind, t.str, t.depth);
+            const QTextCharFormat* format = formats.at(entry);
+            if (format && e > s) {
+                if (!ranges.isEmpty() && previous == entry && ranges.last().start + ranges.last().length == s - bs) {
+                    ranges.last().length += int(e - s);
+                } else {
+                    ranges.append({int(s - bs), int(e - s), *format});
+                    previous = entry;
+                }
+            }
+            if (t.end() > be)
+                break;
+            ++ti;
+        }
+        block.layout()->setFormats(ranges);
+        if (block == last)
+            break;
+        block = block.next();
+        if (!block.isValid())
+            break;
+    }
+    const int dirtyTo = std::min(last.position() + last.length(), doc->characterCount());
+    doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+}
+
+void TWHighlighter::handleColorChange()
+{
+    colorizeInRange({0, m_tokens.size()});
+}
+
+// ---------------------------------------------------------------------------
+// Phrase ranges
+
+void TWHighlighter::setCommandRange()
+{
+    m_view->setDisabledMark(false);
+    const qint64 len = m_text.size();
+    if (len == 0) {
+        m_commandRange = {0, 0};
+        return;
+    }
+    const TWRange sel = selection();
+    const qint64 selStart = sel.location;
+    const qint64 selEnd = sel.end();
+    const qsizetype n = m_terminators.size();
+    const qint64 last = n > 0 ? m_terminators.posAt(n - 1) : 0;
+    const qsizetype before = m_terminators.partitionPoint([selStart](const Terminator& t) { return t.pos < selStart; });
+    const qint64 cmdStart = before > 0 ? m_terminators.posAt(before - 1) : 0;
+    const qsizetype after = m_terminators.partitionPoint([selEnd](const Terminator& t) { return t.pos < selEnd; });
+    const qint64 cmdEnd = after < n ? m_terminators.posAt(after) : 0;
+    if (selEnd < last) {
+        m_inBuffer = false;
+        m_commandRange = {cmdStart, cmdEnd - cmdStart};
+    } else if (last > cmdStart) {
+        m_inBuffer = false;
+        m_commandRange = {cmdStart, last - cmdStart};
+    } else {
+        m_inBuffer = true;
+    }
+    m_bufferRange = {last, len - last};
+}
+
+void TWHighlighter::onSelectionSignal()
+{
+    // During an edit the caret moves before the text change is reported;
+    // the edit handler settles everything once the tokens are current.
+    if (m_editPending)
+        return;
+    if (selection() == m_lastSelection)
+        return;
+    textViewDidChangeSelection();
+}
+
+void TWHighlighter::textViewDidChangeSelection()
+{
+    m_lastSelection = selection();
+    setCommandRange();
+    m_view->restoreBackground();
+    m_view->showCursorPosition();
+}
+
+// ---------------------------------------------------------------------------
+// Match flash
+
+void TWHighlighter::highlightMatchingToken(qsizetype index)
+{
+    if (index <= 0 || index >= m_tokens.size()) {
+        m_matchFlashPending = false;
+        return;
+    }
+    const int closer = m_tokens.at(index).kind;
+    int counter = -1;
+    qsizetype i = index - 1;
+    if (closer == ELSE) {
+        qint64 lpar = 0, rpar = 0, begins = 0, ends = 0;
+        for (; i >= 0; --i) {
+            const Token t = m_tokens.at(i);
+            if (t.depth != 0 || t.str != 0)
+                continue;
+            switch (t.kind) {
+            case LPAR: ++lpar; break;
+            case RPAR: ++rpar; break;
+            case BEGIN: ++begins; break;
+            case END: ++ends; break;
+            default:
+                if (lpar == rpar && begins == ends) {
+                    if (t.kind == IF)
+                        ++counter;
+                    else if (t.kind == ELSE)
+                        --counter;
+                }
+                break;
+            }
+            if (counter == 0)
+                break;
+        }
+    } else {
+        const int opener = closer - 1;
+        for (; i >= 0; --i) {
+            const Token t = m_tokens.at(i);
+            if (t.str != 0 || (t.depth != 0 && closer != RCOMMENT))
+                continue;
+            if (t.kind == opener)
+                ++counter;
+            else if (t.kind == closer)
+                --counter;
+            if (counter == 0)
+                break;
+        }
+    }
+    if (counter < 0) {
+        m_matchFlashPending = false;
+        return;
+    }
+    const Token match = m_tokens.at(i);
+    m_view->addTemporaryBackground({match.pos, match.length}, readColor(defaultsDictionary, VRNMatchColorKey));
+    QTimer::singleShot(kMatchFlashMilliseconds, this, &TWHighlighter::restoreBackground);
+}
+
+void TWHighlighter::restoreBackground()
+{
+    m_matchFlashPending = false;
+    m_view->restoreBackground();
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The input pane's incremental syntax highlighter. It keeps the pane's whole
+// text as tokens of the colouring lexer, each with the lexical state after it
+// (inside a string literal or not, comment depth). On every edit it re-lexes
+// only from the white space before the change until the new tokens meet the
+// shifted old ones again, recolours what changed, recomputes the phrase
+// ranges (the finished phrases under the selection, the input buffer after
+// the last ";;") and flashes the opener of a closing delimiter just typed.
+//
+// Colours go on as layout formats of the pane's blocks, never into the
+// document: colouring adds no undo step, no "edited" mark and no change
+// signal. Every position here is a UTF-16 offset into the pane's text.
+
+#include "console/twhighlighter_p.h"
+#include "console/twrange.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class TWInputView;
+
+class TWHighlighter : public QObject {
+    Q_OBJECT
+public:
+    // One token of the pane's text.
+    struct TWToken {
+        qint64 tokenType = 0;    // kind returned by the colouring lexer, 1..36
+        qint64 tokenBegin = 0;
+        qint64 tokenEnd = 0;     // tokenBegin + tokenLength
+        qint64 tokenLength = 0;
+        qint64 str = 0;          // 1 when the text after the token is inside a string literal
+        qint64 depth = 0;        // comment nesting depth after the token
+        bool delim = false;      // the token's text is exactly ";;"
+
+        bool operator==(const TWToken&) const = default;
+    };
+
+    // Binds itself to the pane's document, selection and the syntax-colour
+    // notification. The token list stays empty until the first edit.
+    explicit TWHighlighter(TWInputView* textView);
+    ~TWHighlighter() override;
+
+    TWInputView* view() const { return m_view; }
+
+    qsizetype tokenCount() const { return m_tokens.size(); }
+    TWToken token(qsizetype index) const;
+    std::vector<TWToken> tokenArray() const;
+
+    qsizetype matchingTokenIndex() const { return m_matchingTokenIndex; }
+    bool matchFlashPending() const { return m_matchFlashPending; }
+
+    // The phrase values: whether the selection lies in the input buffer, the
+    // input buffer, and the finished phrases under the selection.
+    bool inBuffer() const { return m_inBuffer; }
+    TWRange bufferRange() const { return m_bufferRange; }
+    TWRange commandRange() const { return m_commandRange; }
+
+    // The lexical state of token i from that of token i - 1; true when it did
+    // not change.
+    bool setTokenStateAtIndex(qsizetype index);
+    // Re-lexes after an edit: `from` is the length of the unchanged head,
+    // `to` the old offset where the unchanged tail begins, `deplacement` the
+    // new length minus the old. Returns the token indices to recolour.
+    TWRange tokenizeFrom(qint64 from, qint64 to, qint64 deplacement);
+    // The flash timer's target: the flash is over.
+    void restoreBackground();
+    // Flashes the opener that matches the closing token at `index`.
+    void highlightMatchingToken(qsizetype index);
+    // Colours the tokens of the range of token indices.
+    void colorizeInRange(TWRange tokenRange);
+    void handleColorChange();
+    // The edit handler, run once Qt has finished the edit (text, then caret).
+    void textDidChange();
+    void textViewDidChangeSelection();
+    void setCommandRange();
+
+    // How much work the last edits took: calls of the lexer and comparisons
+    // of new tokens with shifted old ones, counted since the highlighter was
+    // made. Tests guard the per-keystroke cost with them.
+    qint64 lexerCalls() const { return m_lexerCalls; }
+    qint64 resyncComparisons() const { return m_resyncComparisons; }
+
+    // How long the match flash lasts.
+    static constexpr int kMatchFlashMilliseconds = 250;
+
+private:
+    // Storage form of a token: the position is shifted lazily.
+    struct Token {
+        qint64 pos = 0;
+        qint64 length = 0;
+        qint64 depth = 0;
+        qint8 kind = 0;
+        qint8 str = 0;
+        bool delim = false;
+
+        qint64 end() const { return pos + length; }
+    };
+    // The end of a phrase terminator (a ";;" outside comments and strings).
+    struct Terminator {
+        qint64 pos = 0;
+    };
+    struct Span {
+        qint64 head = 0;    // length of the unchanged head
+        qint64 oldEnd = 0;  // where the unchanged tail begins in the old text
+        qint64 newEnd = 0;  // and in the new text
+    };
+
+    void onContentsChange(int position, int charsRemoved, int charsAdded);
+    void relexAndColour();
+    TWRange relex(qint64 from, qint64 to, qint64 deplacement);
+    void showPendingFlash();
+    void onSelectionSignal();
+    Span takeChange();
+    bool restartAfter(qsizetype index) const;
+    void lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
+                 qsizetype& resyncIndex);
+    void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end);
+    static bool isTerminator(const Token& t) { return t.delim && t.depth == 0 && t.str == 0; }
+    static bool qualifiesForFlash(const Token& t);
+    void requestFlash(qsizetype first, qsizetype end, qint64 deplacement);
+    void refreshBlocks(qint64 from, qint64 to);
+    TWRange selection() const;
+
+    TWInputView* m_view;
+    tw::detail::ShiftedGapVector<Token> m_tokens;
+    tw::detail::ShiftedGapVector<Terminator> m_terminators;
+    tw::detail::GapText m_text;  // the text as the highlighter last saw it
+    qsizetype m_matchingTokenIndex = 0;
+    bool m_matchFlashPending = false;
+    bool m_inBuffer = true;
+    TWRange m_bufferRange;
+    TWRange m_commandRange;
+
+    // The change Qt reported (its counts include the closing separator).
+    struct Hint {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+        int count = 0;
+    } m_hint;
+    bool m_editPending = false;
+    TWRange m_lastSelection{-1, -1};
+    // The tokens the last edit re-lexed, for the flash request that has to
+    // wait until the caret has moved.
+    struct Note {
+        qsizetype first = 0;
+        qsizetype end = 0;
+        qint64 deplacement = 0;
+        bool pending = false;
+    } m_note;
+
+    qint64 m_lexerCalls = 0;
+    qint64 m_resyncComparisons = 0;
+};

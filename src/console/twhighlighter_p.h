@@ -1,0 +1,216 @@
+#pragma once
+// Containers of the highlighter. A keystroke must cost the same in a
+// ten-thousand-line text as in a short one, so neither the copy of the text
+// nor the token list may be moved or renumbered as a whole on each edit:
+// both keep a gap where the last edit happened, and the token list adds the
+// shift of the positions after an edit lazily.
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <algorithm>
+#include <vector>
+
+namespace tw::detail {
+
+// The highlighter's copy of the pane's text: UTF-16 units in a gap buffer.
+class GapText {
+public:
+    qsizetype size() const { return qsizetype(m_data.size()) - m_gapLen; }
+    char16_t at(qsizetype i) const { return m_data[size_t(i < m_gapStart ? i : i + m_gapLen)]; }
+
+    QString mid(qsizetype pos, qsizetype len) const
+    {
+        QString out;
+        out.resize(len);
+        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+        const qsizetype before = std::clamp<qsizetype>(m_gapStart - pos, 0, len);
+        std::copy_n(m_data.data() + pos, before, dst);
+        if (before < len)
+            std::copy_n(m_data.data() + pos + before + m_gapLen, len - before, dst + before);
+        return out;
+    }
+
+    QString toString() const { return mid(0, size()); }
+
+    void assign(QStringView text)
+    {
+        m_data.assign(text.utf16(), text.utf16() + text.size());
+        m_gapStart = size();
+        m_gapLen = 0;
+    }
+
+    // Replaces the units [pos, pos + len) by `text`.
+    void replace(qsizetype pos, qsizetype len, QStringView text)
+    {
+        moveGap(pos);
+        m_gapLen += len;
+        if (m_gapLen < text.size())
+            grow(text.size());
+        std::copy_n(text.utf16(), text.size(), m_data.data() + m_gapStart);
+        m_gapStart += text.size();
+        m_gapLen -= text.size();
+    }
+
+private:
+    void moveGap(qsizetype pos)
+    {
+        char16_t* d = m_data.data();
+        if (pos < m_gapStart)
+            std::copy_backward(d + pos, d + m_gapStart, d + m_gapStart + m_gapLen);
+        else if (pos > m_gapStart)
+            std::copy(d + m_gapStart + m_gapLen, d + pos + m_gapLen, d + m_gapStart);
+        m_gapStart = pos;
+    }
+
+    void grow(qsizetype needed)
+    {
+        const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
+        const qsizetype gap = std::max(needed, size() / 4 + 256);
+        std::vector<char16_t> grown(size_t(m_gapStart + gap + tail));
+        std::copy_n(m_data.data(), m_gapStart, grown.data());
+        std::copy_n(m_data.data() + m_gapStart + m_gapLen, tail, grown.data() + m_gapStart + gap);
+        m_data.swap(grown);
+        m_gapLen = gap;
+    }
+
+    std::vector<char16_t> m_data;
+    qsizetype m_gapStart = 0;
+    qsizetype m_gapLen = 0;
+};
+
+// An ordered sequence of records that each carry a position `pos`, kept in a
+// gap buffer. Shifting the positions of every record from an index on is
+// recorded as a pending step and applied only to the records the step later
+// moves across, so repeated edits at one place cost nothing per record.
+template <typename T>
+class ShiftedGapVector {
+public:
+    qsizetype size() const { return qsizetype(m_data.size()) - m_gapLen; }
+    bool empty() const { return size() == 0; }
+
+    T at(qsizetype i) const
+    {
+        T v = m_data[physical(i)];
+        if (i >= m_stepIndex)
+            v.pos += m_stepDelta;
+        return v;
+    }
+
+    qint64 posAt(qsizetype i) const { return m_data[physical(i)].pos + (i >= m_stepIndex ? m_stepDelta : 0); }
+
+    // Stores `v` (with its real position) at index i.
+    void set(qsizetype i, T v)
+    {
+        if (i >= m_stepIndex)
+            v.pos -= m_stepDelta;
+        m_data[physical(i)] = v;
+    }
+
+    // Adds d to the position of every record from index i on.
+    void shiftFrom(qsizetype i, qint64 d)
+    {
+        if (d == 0 || i >= size())
+            return;
+        if (m_stepDelta != 0)
+            moveStep(i);
+        m_stepIndex = i;
+        m_stepDelta += d;
+    }
+
+    // Replaces `count` records at index i by `items` (real positions).
+    void replace(qsizetype i, qsizetype count, const T* items, qsizetype n)
+    {
+        if (m_stepDelta != 0 && m_stepIndex > i)
+            moveStep(i);
+        moveGap(i);
+        m_gapLen += count;
+        if (m_gapLen < n)
+            grow(n);
+        const qint64 pending = (m_stepDelta != 0 && i >= m_stepIndex) ? m_stepDelta : 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            T v = items[k];
+            v.pos -= pending;
+            m_data[size_t(m_gapStart + k)] = v;
+        }
+        m_gapStart += n;
+        m_gapLen -= n;
+        if (m_stepIndex > size())
+            m_stepIndex = size();
+    }
+    void replace(qsizetype i, qsizetype count, const std::vector<T>& items)
+    {
+        replace(i, count, items.data(), qsizetype(items.size()));
+    }
+    void erase(qsizetype i, qsizetype count) { replace(i, count, nullptr, 0); }
+
+    void clear()
+    {
+        m_data.clear();
+        m_gapStart = m_gapLen = 0;
+        m_stepIndex = 0;
+        m_stepDelta = 0;
+    }
+
+    // The first index at which `pred` fails; `pred` must hold on a prefix.
+    template <typename Pred>
+    qsizetype partitionPoint(Pred pred) const
+    {
+        qsizetype lo = 0;
+        qsizetype hi = size();
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (pred(at(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+private:
+    size_t physical(qsizetype i) const { return size_t(i < m_gapStart ? i : i + m_gapLen); }
+
+    // Moves the start of the pending step to index j, settling or un-settling
+    // the records it passes.
+    void moveStep(qsizetype j)
+    {
+        if (j > m_stepIndex) {
+            for (qsizetype x = m_stepIndex; x < j; ++x)
+                m_data[physical(x)].pos += m_stepDelta;
+        } else {
+            for (qsizetype x = j; x < m_stepIndex; ++x)
+                m_data[physical(x)].pos -= m_stepDelta;
+        }
+        m_stepIndex = j;
+    }
+
+    void moveGap(qsizetype i)
+    {
+        auto d = m_data.begin();
+        if (i < m_gapStart)
+            std::move_backward(d + i, d + m_gapStart, d + m_gapStart + m_gapLen);
+        else if (i > m_gapStart)
+            std::move(d + m_gapStart + m_gapLen, d + i + m_gapLen, d + m_gapStart);
+        m_gapStart = i;
+    }
+
+    void grow(qsizetype needed)
+    {
+        const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
+        const qsizetype gap = std::max(needed, size() / 4 + 64);
+        std::vector<T> grown(size_t(m_gapStart + gap + tail));
+        std::move(m_data.begin(), m_data.begin() + m_gapStart, grown.begin());
+        std::move(m_data.end() - tail, m_data.end(), grown.begin() + m_gapStart + gap);
+        m_data.swap(grown);
+        m_gapLen = gap;
+    }
+
+    std::vector<T> m_data;
+    qsizetype m_gapStart = 0;
+    qsizetype m_gapLen = 0;
+    qsizetype m_stepIndex = 0;  // records from here on owe m_stepDelta
+    qint64 m_stepDelta = 0;
+};
+
+} // namespace tw::detail

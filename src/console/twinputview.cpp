@@ -1,0 +1,338 @@
+#include "console/twinputview.h"
+
+#include "core/prefkeys.h"
+#include "platform/base/localized.h"
+#include "platform/base/notifier.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+// Qt's menu titles carry a mnemonic marker and, after a tab, the shortcut
+// ("Cu&t\tCtrl+X"); the title a user reads is what is compared.
+QString plainTitle(const QAction* action)
+{
+    QString title = action->text();
+    const qsizetype tab = title.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        title.truncate(tab);
+    title.remove(QLatin1Char('&'));
+    return title;
+}
+
+qsizetype indexOfTitle(const QList<QAction*>& actions, const QString& title)
+{
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (plainTitle(actions[i]) == title)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TWInputView::TWInputView(QWidget* parent)
+    : TWView(parent)
+{
+    // The colour notification is posted only by the preferences window, so
+    // the pane takes it from any sender.
+    connect(&tw::Notifier::instance(), &tw::Notifier::posted, this, [this](const QString& name, QObject*) {
+        if (name == tw::VRNInputColorChanged)
+            handleColorChange1();
+    });
+    setUsesFindBar(true);
+    setIncrementalSearchingEnabled(true);
+}
+
+TWInputView::~TWInputView()
+{
+    m_highlighter.reset();
+}
+
+void TWInputView::prepare(const SettingsDictionary& settings)
+{
+    m_inputColor = readColor(settings, VRNInputColorKey);
+    m_inputBufferColor = readColor(settings, VRNInputBufferColorKey);
+    setTabWidth(int(readInt(settings, VRNSpaceCountKey)));
+    setWrapping(readFlag(settings, VRNInputWrappingKey));
+    setFontWithName(readString(settings, VRNInputFontKey), int(readInt(settings, VRNInputFontSizeKey)));
+    m_disabled = false;
+    m_cutpasting = false;
+    m_highlighter.reset();
+    m_highlighter = std::make_unique<TWHighlighter>(this);
+}
+
+// ---------------------------------------------------------------------------
+// Backgrounds
+
+QTextEdit::ExtraSelection TWInputView::background(TWRange range, const QColor& colour) const
+{
+    // A range computed before the text shrank may reach past its end.
+    const qint64 len = textLength();
+    const qint64 from = std::clamp<qint64>(range.location, 0, len);
+    const qint64 to = std::clamp<qint64>(range.end(), from, len);
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = QTextCursor(document());
+    selection.cursor.setPosition(int(from));
+    selection.cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    selection.format.setBackground(colour);
+    return selection;
+}
+
+// QTextDocument::clear() (run by setPlainText) sets its text cursors aside,
+// reports the fresh empty block, and then puts the cursors back: a highlight
+// cursor released while that report is handled would be put back freed. The
+// document is empty exactly then, and an empty text has nothing to paint, so
+// the highlights are left alone until it holds text again (their cursors
+// have collapsed to the start and paint nothing meanwhile).
+bool TWInputView::canRepaint() const
+{
+    return textLength() > 0;
+}
+
+void TWInputView::paintPhraseBackground()
+{
+    if (!canRepaint())
+        return;
+    QList<QTextEdit::ExtraSelection> layer;
+    if (m_highlighter) {
+        const bool buffer = m_highlighter->inBuffer();
+        const TWRange range = buffer ? m_highlighter->bufferRange() : m_highlighter->commandRange();
+        const QColor colour = buffer ? m_inputBufferColor : m_inputColor;
+        if (colour.isValid()) {
+            const QTextEdit::ExtraSelection s = background(range, colour);
+            if (s.cursor.hasSelection())
+                layer.append(s);
+        }
+    }
+    setExtraSelectionLayer(Layer::Background, layer);
+}
+
+void TWInputView::restoreBackground()
+{
+    if (!canRepaint())
+        return;
+    setExtraSelectionLayer(Layer::Match, {});
+    paintPhraseBackground();
+}
+
+void TWInputView::addTemporaryBackground(TWRange range, const QColor& colour)
+{
+    if (!colour.isValid() || !canRepaint())
+        return;
+    const QTextEdit::ExtraSelection s = background(range, colour);
+    if (!s.cursor.hasSelection())
+        return;
+    QList<QTextEdit::ExtraSelection> layer = extraSelectionLayer(Layer::Match);
+    // A flash renewed while it shows is the same highlight, not another.
+    for (const QTextEdit::ExtraSelection& shown : layer) {
+        if (shown.cursor.selectionStart() == s.cursor.selectionStart()
+            && shown.cursor.selectionEnd() == s.cursor.selectionEnd() && shown.format == s.format)
+            return;
+    }
+    layer.append(s);
+    setExtraSelectionLayer(Layer::Match, layer);
+}
+
+void TWInputView::handleColorChange1()
+{
+    m_inputColor = defaultsDictionary.value(VRNInputColorKey).value<QColor>();
+    m_inputBufferColor = defaultsDictionary.value(VRNInputBufferColorKey).value<QColor>();
+    paintPhraseBackground();
+}
+
+// ---------------------------------------------------------------------------
+// Status line
+
+QString TWInputView::cursorPositionText() const
+{
+    const int loc = textCursor().selectionStart();
+    const QTextBlock block = document()->findBlock(loc);
+    // Every line feed of the text is a block boundary of the document.
+    const int row = block.blockNumber() + 1;
+    const int column = loc - block.position() + 1;
+    return QStringLiteral("    ") + tw::localized(QStringLiteral("Row")) + QStringLiteral(": ")
+        + QString::number(row) + QStringLiteral("         ") + tw::localized(QStringLiteral("Column"))
+        + QStringLiteral(": ") + QString::number(column);
+}
+
+void TWInputView::showCursorPosition()
+{
+    if (m_cursorPosition)
+        m_cursorPosition->setText(cursorPositionText());
+}
+
+// ---------------------------------------------------------------------------
+// Typing
+
+void TWInputView::keyPressEvent(QKeyEvent* event)
+{
+    m_keyCode = event->key();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        insertNewline();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    const bool typing = !text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'));
+    QPlainTextEdit::keyPressEvent(event);
+    if (typing && event->isAccepted())
+        retabBeforeCaret();
+}
+
+void TWInputView::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool commits = !event->commitString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(event);
+    if (commits)
+        retabBeforeCaret();
+}
+
+void TWInputView::retabBeforeCaret()
+{
+    const int caret = textCursor().position();
+    if (caret > 0)
+        setTabsInRange(caret - 1, 1);
+}
+
+void TWInputView::insertTypedText(const QString& text)
+{
+    QTextCursor c = textCursor();
+    c.insertText(text);
+    setTextCursor(c);
+    retabBeforeCaret();
+}
+
+void TWInputView::insertNewline()
+{
+    if (m_keyCode != Qt::Key_Return) {
+        emit sendCommandRequested();
+        return;
+    }
+    QTextCursor c = textCursor();
+    const int loc = c.selectionStart();
+    const QTextBlock block = document()->findBlock(loc);
+    const QString line = block.text();
+    // The line's range includes its line feed, when it has one.
+    const qsizetype lineLength = line.size() + (block.next().isValid() ? 1 : 0);
+    const qsizetype caretInLine = loc - block.position();
+    qsizetype i = 0;
+    while (i < line.size() && i < caretInLine && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t')))
+        ++i;
+    // The line break and the copied indentation are one edit: one undo step
+    // and one report to the highlighter.
+    c.beginEditBlock();
+    c.insertBlock();
+    if (i < lineLength && i > 0)
+        c.insertText(line.left(i));
+    c.endEditBlock();
+    setTextCursor(c);
+    if (i < lineLength) {
+        const QTextBlock now = textCursor().block();
+        setTabsInRange(now.position(), now.length() - 1);
+    }
+    ensureCursorVisible();
+}
+
+void TWInputView::appendString(const QString& s)
+{
+    // The document reports the insertion itself, so the highlighter sees it.
+    TWView::appendString(s);
+}
+
+// ---------------------------------------------------------------------------
+// Cut, paste and the context menu
+
+void TWInputView::cut()
+{
+    m_cutpasting = true;
+    QPlainTextEdit::cut();
+    m_cutpasting = false;
+}
+
+void TWInputView::paste()
+{
+    m_cutpasting = true;
+    QPlainTextEdit::paste();
+    m_cutpasting = false;
+}
+
+void TWInputView::insertFromMimeData(const QMimeData* source)
+{
+    // Every paste (menu, key, middle button, drop) comes through here.
+    const bool outer = m_cutpasting;
+    m_cutpasting = true;
+    QPlainTextEdit::insertFromMimeData(source);
+    m_cutpasting = outer;
+}
+
+QMenu* TWInputView::createReducedContextMenu(const QPoint& position)
+{
+    QMenu* menu = createStandardContextMenu(position);
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+        const QList<QAction*> now = menu->actions();
+        if (i != indexOfTitle(now, QStringLiteral("Cut")) && i != indexOfTitle(now, QStringLiteral("Copy"))
+            && i != indexOfTitle(now, QStringLiteral("Paste"))) {
+            QAction* a = now.at(i);
+            menu->removeAction(a);
+            if (a->parent() == menu)
+                delete a;
+        }
+    }
+    // Qt's Cut goes straight to the editor's internals; route it through the
+    // pane's own cut so that it is marked like the key.
+    for (QAction* a : menu->actions()) {
+        if (plainTitle(a) == QLatin1String("Cut")) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, &TWInputView::cut);
+        }
+    }
+    return menu;
+}
+
+void TWInputView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createReducedContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+QPointF TWInputView::pageNumberOrigin(const QSizeF& borderSize, const QSizeF& textSize, qreal bottomMargin)
+{
+    return {(borderSize.width() - textSize.width()) * 0.5,
+            borderSize.height() - (bottomMargin + textSize.height()) * 0.5};
+}
+
+void TWInputView::drawPageBorder(QPainter& painter, const QSizeF& borderSize, int pageNumber, qreal bottomMargin)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(10);
+    const QString text = QString::number(pageNumber);
+    const QFontMetricsF metrics(font, painter.device());
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    const QPointF origin = pageNumberOrigin(borderSize, size, bottomMargin);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(origin, size), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.restore();
+}

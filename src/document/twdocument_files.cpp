@@ -1,0 +1,91 @@
+// Reading and writing the document's source file, and the save panel.
+
+#include "console/twinputview.h"
+#include "console/twtaskhandler.h"
+#include "core/prefkeys.h"
+#include "document/sourcefile.h"
+#include "document/twdocument.h"
+#include "document/twdocumentui.h"
+#include "platform/base/localized.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTextDocument>
+
+bool TWDocument::read(const QString& path, const QString&, QString* error)
+{
+    // Decode first: a file that cannot be read or decoded changes nothing.
+    sourcefile::ReadResult r = sourcefile::readSource(path, m_docDictionary);
+    if (!r.decoded) {
+        if (error)
+            *error = r.error;
+        return false;
+    }
+    if (QFileInfo(path).suffix() == QLatin1String("mli"))
+        m_runToplevel = false;
+    m_fName = path;
+    m_docEncoding = r.decoded->encoding;
+    m_inputString = r.decoded->text;
+    sourcefile::normalizeLineEnds(*m_inputString);
+
+    if (m_nibLoaded && m_inputView) {
+        m_inputView->setPlainText(*m_inputString);
+        m_inputView->setTabs();
+        scrollToEndOfText(m_inputView);
+        m_inputView->setEncoding(sourcefile::encodingName(m_docEncoding));
+        sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
+        m_inputView->setFontWithName(readString(m_docDictionary, VRNInputFontKey),
+                                     int(readInt(m_docDictionary, VRNInputFontSizeKey)));
+        if (TWHighlighter* h = m_inputView->highlighter())
+            h->textDidChange();
+        m_inputView->document()->setModified(false);
+    }
+    return true;
+}
+
+tw::DocumentData TWDocument::data(const QString&)
+{
+    // The raw text: no-break spaces and U+2028 stay what they are.
+    QString text = m_inputView ? m_inputView->rawText() : m_inputString.value_or(QString());
+    sourcefile::tuneEndOfLines(text, m_docEncoding);
+    sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
+
+    tw::DocumentData d;
+    d.encodingName = sourcefile::encodingName(m_docEncoding);
+    d.bytes = tw::encodeText(text, m_docEncoding, &d.lossy);
+    // An empty text is an empty file; only a text that gives no bytes at all
+    // is a failure.
+    if (d.bytes.isEmpty() && !text.isEmpty()) {
+        d.ok = false;
+        d.errorDomain = QStringLiteral("Dedazara");
+        d.errorCode = 0;
+        d.errorMessage = tw::localized(QStringLiteral("Conversion failed"));
+    }
+    return d;
+}
+
+bool TWDocument::prepareSavePanel(const std::shared_ptr<tw::SavePanel>& panel)
+{
+    m_docSavePanel = panel;
+    // The encoding that will be written, which the field shows only after the
+    // next save.
+    if (m_encodingButton)
+        m_encodingButton->setCurrentIndex(m_encodingButton->findText(sourcefile::encodingName(m_docEncoding)));
+    panel->accessoryView = m_encodingButton;
+    qint64 kind = readInt(m_docDictionary, VRNToplevelKey);
+    if (m_taskHandler && m_taskHandler->isRunning())
+        kind = m_toplevel;
+    panel->allowedFileTypes = sourcefile::allowedFileTypes(m_fName, kind);
+    panel->canSelectHiddenExtension = true;
+    return true;
+}
+
+void TWDocument::changeEncoding(QObject* sender)
+{
+    auto* popUp = qobject_cast<QComboBox*>(sender);
+    if (!popUp)
+        return;
+    m_docEncoding = sourcefile::encoding(popUp->currentText());
+    if (m_inputView)
+        m_inputView->setEncoding(sourcefile::encodingName(m_docEncoding));
+}

@@ -1,0 +1,172 @@
+#include "document/twdocumentmenus.h"
+
+#include "document/twdocument.h"
+#include "platform/base/localized.h"
+#include "platform/documentcontroller.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace twmenus {
+
+namespace {
+
+const char* const kDocumentCommand = "twDocumentCommand";
+
+using DocumentAction = void (TWDocument::*)(QObject*);
+using ControllerAction = void (*)(QObject*);
+
+struct Item {
+    const char* titleKey;       // nullptr: a separator
+    QKeySequence shortcut;
+    DocumentAction document = nullptr;
+    ControllerAction controller = nullptr;
+};
+
+struct Menu {
+    const char* titleKey;
+    std::vector<Item> items;
+};
+
+void newDocument(QObject* s) { tw::DocumentController::shared().newDocument(s); }
+void openDocument(QObject* s) { tw::DocumentController::shared().openDocument(s); }
+void quit(QObject* s) { tw::DocumentController::shared().terminate(s); }
+
+void closeDocument(TWDocument* d, QObject* s) { d->performClose(s); }
+void saveDocument(TWDocument* d, QObject* s) { d->saveDocument(s); }
+void saveDocumentAs(TWDocument* d, QObject* s) { d->saveDocumentAs(s); }
+void revertDocument(TWDocument* d, QObject* s) { d->revertToSaved(s); }
+void browseVersions(TWDocument* d, QObject* s) { d->browseVersions(s); }
+
+const std::vector<Menu>& menus()
+{
+    static const std::vector<Menu> table = {
+        {"File",
+         {{"New", QKeySequence::New, nullptr, newDocument},
+          {"Open", QKeySequence::Open, nullptr, openDocument},
+          {nullptr, {}},
+          {"Close", QKeySequence::Close, nullptr},
+          {"Save", QKeySequence::Save, nullptr},
+          {"Save As", QKeySequence::SaveAs, nullptr},
+          {"Revert to Saved", {}, nullptr},
+          {"Browse Versions", {}, nullptr},
+          {nullptr, {}},
+          {"Quit", QKeySequence::Quit, nullptr, quit}}},
+        {"Edit",
+         {{"Undo", QKeySequence::Undo, &TWDocument::undo},
+          {"Redo", QKeySequence::Redo, &TWDocument::redo},
+          {nullptr, {}},
+          {"Cut", QKeySequence::Cut, &TWDocument::cut},
+          {"Copy", QKeySequence::Copy, &TWDocument::copy},
+          {"Paste", QKeySequence::Paste, &TWDocument::paste},
+          {"Select All", QKeySequence::SelectAll, &TWDocument::selectAll},
+          {nullptr, {}},
+          {"Find", QKeySequence::Find, &TWDocument::performFind}}},
+        {"Toplevel",
+         {{"Send", QKeySequence(Qt::CTRL | Qt::Key_Return), &TWDocument::sendCommand},
+          {"Send selection", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), &TWDocument::sendCommand},
+          {"Indent", QKeySequence(Qt::CTRL | Qt::Key_I), &TWDocument::indent},
+          {nullptr, {}},
+          {"Interrupt", QKeySequence(Qt::CTRL | Qt::Key_Period), &TWDocument::interrupt},
+          {"Stop", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), &TWDocument::stopProcess},
+          {"Clear Output", QKeySequence(Qt::CTRL | Qt::Key_K), &TWDocument::clearOutputView}}},
+        {"View",
+         {{"Split Horizontally", {}, &TWDocument::toggleSplitOrientation},
+          {"Hide Toolbar", {}, &TWDocument::showHideToolbar},
+          {"Hide Status Bar", {}, &TWDocument::showHideStatusBar},
+          {nullptr, {}},
+          {"Increase Font Size", QKeySequence::ZoomIn, &TWDocument::increaseFontSize},
+          {"Decrease Font Size", QKeySequence::ZoomOut, &TWDocument::decreaseFontSize},
+          {"Increase Input Font Size", {}, &TWDocument::increaseInputFontSize},
+          {"Decrease Input Font Size", {}, &TWDocument::decreaseInputFontSize},
+          {"Increase Output Font Size", {}, &TWDocument::increaseOutputFontSize},
+          {"Decrease Output Font Size", {}, &TWDocument::decreaseOutputFontSize}}},
+    };
+    return table;
+}
+
+// The platform document's own commands, which take no member pointer of
+// TWDocument.
+void (*platformCommand(const char* key))(TWDocument*, QObject*)
+{
+    const QString k = QString::fromLatin1(key);
+    if (k == QLatin1String("Close"))
+        return closeDocument;
+    if (k == QLatin1String("Save"))
+        return saveDocument;
+    if (k == QLatin1String("Save As"))
+        return saveDocumentAs;
+    if (k == QLatin1String("Revert to Saved"))
+        return revertDocument;
+    if (k == QLatin1String("Browse Versions"))
+        return browseVersions;
+    return nullptr;
+}
+
+std::function<void(QMenuBar*)>& applicationMenuBuilder()
+{
+    static std::function<void(QMenuBar*)> builder;
+    return builder;
+}
+
+} // namespace
+
+bool isDocumentCommand(const QAction* item)
+{
+    return item && item->property(kDocumentCommand).toBool();
+}
+
+void setApplicationMenuBuilder(std::function<void(QMenuBar*)> builder)
+{
+    applicationMenuBuilder() = std::move(builder);
+}
+
+void buildMenuBar(QMenuBar* bar, TWDocument* document)
+{
+    QPointer<TWDocument> doc(document);
+    for (const Menu& m : menus()) {
+        QMenu* menu = bar->addMenu(tw::localized(QString::fromLatin1(m.titleKey)));
+        menu->setObjectName(QString::fromLatin1(m.titleKey) + QStringLiteral(" menu"));
+        for (const Item& item : m.items) {
+            if (!item.titleKey) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(tw::localized(QString::fromLatin1(item.titleKey)));
+            action->setObjectName(QString::fromLatin1(item.titleKey));
+            action->setShortcut(item.shortcut);
+            if (item.controller) {
+                const ControllerAction a = item.controller;
+                QObject::connect(action, &QAction::triggered, action,
+                                 [a, action] { a(action); });
+                continue;
+            }
+            action->setProperty(kDocumentCommand, true);
+            if (item.document) {
+                const DocumentAction a = item.document;
+                QObject::connect(action, &QAction::triggered, action, [doc, a, action] {
+                    if (doc)
+                        (doc.data()->*a)(action);
+                });
+            } else if (auto f = platformCommand(item.titleKey)) {
+                QObject::connect(action, &QAction::triggered, action, [doc, f, action] {
+                    if (doc)
+                        f(doc, action);
+                });
+            }
+        }
+        // Asked each time the menu opens; the document also pushes state
+        // changes itself through validateMenus().
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [doc] {
+            if (doc)
+                doc->validateMenus();
+        });
+    }
+    if (applicationMenuBuilder())
+        applicationMenuBuilder()(bar);
+}
+
+} // namespace twmenus

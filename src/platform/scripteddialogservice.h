@@ -1,0 +1,75 @@
+#pragma once
+// A dialog service whose answers are scripted in advance, for tests. Answers
+// are delivered from the event loop, as real sheets deliver them. A question
+// with no scripted answer is answered with Cancel (or nothing chosen) and
+// counted in `unscripted`.
+
+#include "platform/dialogservice.h"
+
+#include <QList>
+#include <QQueue>
+#include <functional>
+
+namespace tw {
+
+class ScriptedDialogService : public DialogService {
+public:
+    struct SaveScript {
+        QString path;  // empty: cancel
+        std::function<void(SavePanel&)> interact;  // run while the panel is up
+    };
+
+    // Scripting.
+    void queueOpen(const QStringList& paths) { m_open.enqueue(paths); }
+    void queueSave(const QString& path, std::function<void(SavePanel&)> interact = {})
+    {
+        m_save.enqueue({path, std::move(interact)});
+    }
+    void queueSaveChanges(SaveChangesAnswer a) { m_saveChanges.enqueue(a); }
+    void queueLossySave(bool saveAnyway) { m_lossy.enqueue(saveAnyway); }
+    void queueRevert(bool revert) { m_revert.enqueue(revert); }
+    void queueVersion(int index) { m_version.enqueue(index); }
+
+    // What was asked, in order ("open", "save", "saveChanges", "lossy",
+    // "revert", "versions", "error").
+    QStringList asked;
+    QStringList errors;           // messages of showError
+    QStringList lastVersionList;  // the versions offered last
+    QStringList lastAllowedFileTypes;
+    QString lastEncodingShown;    // selected accessory item when the save panel came up
+    bool lastCanSelectHiddenExtension = false;
+    int unscripted = 0;
+
+    void chooseFilesToOpen(QWidget* parent, const QStringList& fileTypes,
+                           std::function<void(const QStringList&)> done) override;
+    void chooseSaveLocation(QWidget* parent, SavePanel& panel, std::function<void(const QString&)> done) override;
+    void askSaveChanges(QWidget* parent, const QString& documentName,
+                        std::function<void(SaveChangesAnswer)> done) override;
+    void askLossySave(QWidget* parent, const QString& documentName, const QString& encodingName,
+                      std::function<void(bool)> done) override;
+    void askRevert(QWidget* parent, const QString& documentName, std::function<void(bool)> done) override;
+    void chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
+                       std::function<void(int)> done) override;
+    void showError(QWidget* parent, const QString& message, const QString& details,
+                   std::function<void()> done) override;
+
+private:
+    template <typename T>
+    T take(QQueue<T>& q, T fallback)
+    {
+        if (q.isEmpty()) {
+            ++unscripted;
+            return fallback;
+        }
+        return q.dequeue();
+    }
+
+    QQueue<QStringList> m_open;
+    QQueue<SaveScript> m_save;
+    QQueue<SaveChangesAnswer> m_saveChanges;
+    QQueue<bool> m_lossy;
+    QQueue<bool> m_revert;
+    QQueue<int> m_version;
+};
+
+} // namespace tw

@@ -1,0 +1,213 @@
+// The acceptance gate of the incremental highlighter: after every edit of a
+// script the incremental token list equals a from-scratch lex of the text and
+// every character has its rule's colour.
+
+#include "highlighter_support.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+using namespace hltest;
+
+struct Step {
+    enum Op { Type, Insert, Remove, Return, Backspace, Undo, Redo, SetText } op;
+    qint64 pos = -1;  // caret position first (-1: where it is; for Insert, the end)
+    qint64 len = 0;
+    QString text;
+};
+
+struct Script {
+    const char* name;
+    QString initial;
+    std::vector<Step> steps;
+};
+
+Step type(const QString& text, qint64 pos = -1) { return {Step::Type, pos, 0, text}; }
+Step insert(qint64 pos, const QString& text) { return {Step::Insert, pos, 0, text}; }
+Step removeAt(qint64 pos, qint64 len) { return {Step::Remove, pos, len, {}}; }
+Step backspace(qint64 pos = -1) { return {Step::Backspace, pos, 0, {}}; }
+Step pressReturn(qint64 pos = -1) { return {Step::Return, pos, 0, {}}; }
+Step undo() { return {Step::Undo, -1, 0, {}}; }
+Step redo() { return {Step::Redo, -1, 0, {}}; }
+Step setText(const QString& text) { return {Step::SetText, -1, 0, text}; }
+
+const QString kProgram = QStringLiteral(
+    "(* Lists and strings *)\n"
+    "let rec length l = match l with\n"
+    "  | [] -> 0\n"
+    "  | _ :: t -> 1 + length t;;\n"
+    "\n"
+    "let greeting = \"hello, (* not a comment *) world\";;\n"
+    "let c = 'a' and d = '\\n' and e = '\\065';;\n"
+    "let f x = if x > 0 then begin print_int x end else ();;\n"
+    "type 'a tree = Leaf | Node of 'a tree * 'a * 'a tree;;\n"
+    "let s = [| 1; 2; 3 |] and t = [< 'x >];;\n"
+    "let r = { contents = 0x1F } in r.contents <- 2.5e-3;;\n"
+    "(* nested (* comments *) stay *) let g = fun y -> y *. 2.0;;\n");
+
+QString lines(int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("let v%1 = (%1 + 2) * 3;; (* line %1 *)\n").arg(i);
+    return out;
+}
+
+void apply(TWInputView& view, const Step& step)
+{
+    if (step.pos >= 0 && step.op != Step::Insert && step.op != Step::Remove)
+        placeCaret(view, step.pos);
+    switch (step.op) {
+    case Step::Type: {
+        // Code point by code point; printable ASCII as key presses.
+        const QList<uint> points = step.text.toUcs4();
+        for (uint cp : points) {
+            const QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+            if (cp == '\n')
+                QTest::keyClick(&view, Qt::Key_Return);
+            else if (cp >= 0x20 && cp < 0x7f)
+                QTest::keyClicks(&view, piece);
+            else
+                insertAt(view, view.textCursor().position(), piece);
+            ASSERT_TRUE(matchesFromScratch(view)) << "after typing U+" << std::hex << cp;
+        }
+        return;
+    }
+    case Step::Insert:
+        insertAt(view, step.pos >= 0 ? step.pos : view.textLength(), step.text);
+        break;
+    case Step::Remove:
+        removeRange(view, step.pos, step.len);
+        break;
+    case Step::Return:
+        QTest::keyClick(&view, Qt::Key_Return);
+        break;
+    case Step::Backspace:
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        break;
+    case Step::Undo:
+        view.undo();
+        break;
+    case Step::Redo:
+        view.redo();
+        break;
+    case Step::SetText:
+        view.setPlainText(step.text);
+        break;
+    }
+}
+
+void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
+
+class DifferentialTest : public ::testing::TestWithParam<Script> {};
+
+TEST_P(DifferentialTest, IncrementalTokensEqualAFromScratchLexAfterEveryEdit)
+{
+    const Script& script = GetParam();
+    auto view = makePane(script.initial);
+    ASSERT_TRUE(matchesFromScratch(*view)) << "after loading";
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        apply(*view, script.steps[i]);
+        ASSERT_TRUE(matchesFromScratch(*view)) << "after step " << i;
+    }
+}
+
+const QString kOpenComment = QStringLiteral("(*");
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DifferentialTest,
+    ::testing::Values(
+        Script{"TypingAProgram", QString(),
+               {type(QStringLiteral("let rec f x = if x <= 1 then 1 else x * f (x - 1);;\n"
+                                    "let s = \"a;;b\" (* ;; \"q\" *) in print_string s;;\n"
+                                    "let c = '\\t' and d = `A and e = 'z';;\n"
+                                    "  [| 1; 2 |] @ [< >] -> x :: y += !r;;"))}},
+        Script{"PasteInTheMiddleAtTheStartAndAtTheEnd", kProgram,
+               {insert(200, lines(12)), insert(0, lines(3)), insert(0, QStringLiteral("\"")),
+                removeAt(0, 1), insert(-1, lines(2)),
+                insert(57, QStringLiteral("(* pasted \" half *)"))}},
+        Script{"Deletions", kProgram,
+               {removeAt(3, 1), removeAt(0, 23), removeAt(40, 30), removeAt(100, 1), removeAt(10, 2),
+                removeAt(0, 5), backspace(50), backspace(), backspace(), removeAt(0, 60)}},
+        Script{"DeleteEverythingThenTypeAgain", kProgram,
+               {removeAt(0, kProgram.size()), type(QStringLiteral("x;;")), setText(QString()),
+                type(QStringLiteral("(*"))}},
+        Script{"OpenCommentAtTheStart", kProgram,
+               {type(kOpenComment, 0), backspace(), backspace(), insert(0, QStringLiteral("*)")),
+                removeAt(0, 2), type(QStringLiteral("\""), 0), removeAt(0, 1)}},
+        Script{"Quotes", kProgram,
+               {type(QStringLiteral("\""), 30), type(QStringLiteral("\""), 5), removeAt(5, 1),
+                removeAt(30, 1), insert(150, QStringLiteral("\\\"")), insert(2, QStringLiteral("\"")),
+                removeAt(2, 1), type(QStringLiteral(" \"(* x\" "), 0)}},
+        Script{"CharacterLiteralsWithBlanks", QStringLiteral("let x = 1;;\n"),
+               {type(QStringLiteral("let c = ' ';; let d = '\\ ';; let e = '\\n ' ;;"), 0),
+                type(QStringLiteral("' '"), 0), backspace(), type(QStringLiteral("'")),
+                type(QStringLiteral("`\t`"), 3), type(QStringLiteral("\\\\ \\"), 0)}},
+        Script{"CharacterLiteralMarkDeleted", QStringLiteral("let q = ' '\u0303 ;;"),
+               {removeAt(11, 1), insert(11, QStringLiteral("\u0303")), type(QStringLiteral(" '"), 9)}},
+        Script{"OutsideTheBasicPlane", QStringLiteral("let s = 1;;\n"),
+               {type(QStringLiteral("let \U0001D538 = \"\U0001F600;;\" (* \U0001F600 *) 'x';;\n"), 0),
+                insert(4, QStringLiteral("\U0001D539\U0001D539")), removeAt(4, 2),
+                type(QStringLiteral("\U0001F600"), 0)}},
+        Script{"CombiningMarks", QStringLiteral("x+*) e ab1 ' e (a)"),
+               {insert(4, QStringLiteral("\u0301")), removeAt(4, 1), insert(6, QStringLiteral("\u0301")),
+                insert(10, QStringLiteral("\u0308")), removeAt(10, 1), insert(1, QStringLiteral("\u0301")),
+                type(QStringLiteral("e\u0301\u0302 :=\u0301"), 0), insert(0, QStringLiteral("\u0301"))}},
+        Script{"UndoAndRedo", kProgram,
+               {type(QStringLiteral("(* "), 10), undo(), redo(), undo(), insert(100, lines(4)), undo(), redo(),
+                removeAt(0, 50), undo()}},
+        Script{"ReturnAndIndentation", QStringLiteral("let f x =\n  match x with\n\t| 0 -> 1"),
+               {pressReturn(9), pressReturn(), type(QStringLiteral("y")), pressReturn(24),
+                type(QStringLiteral("| _ -> 2;;\n")), pressReturn()}},
+        Script{"OperatorsAtTheEnd", QStringLiteral("a +"),
+               {type(QStringLiteral("=")), type(QStringLiteral(" b ||")), type(QStringLiteral(" c")),
+                backspace(), backspace(), backspace(), type(QStringLiteral("*)"))}}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+// Random edits over an alphabet rich in the characters that make the lexer
+// look ahead or change state; seeded so a failure repeats.
+TEST(DifferentialFuzz, RandomEditsKeepTheTokensEqualToAFromScratchLex)
+{
+    const QStringList pieces = {
+        QStringLiteral("("), QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("\""),
+        QStringLiteral("'"), QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral(" "),
+        QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(";;"),
+        QStringLiteral("a"), QStringLiteral("let"), QStringLiteral("in"), QStringLiteral("0x"),
+        QStringLiteral("1."), QStringLiteral("e"), QStringLiteral("-"), QStringLiteral(">"),
+        QStringLiteral("|"), QStringLiteral("]"), QStringLiteral("["), QStringLiteral("{"),
+        QStringLiteral("<"), QStringLiteral("}"), QStringLiteral("+"), QStringLiteral("="),
+        QStringLiteral("!"), QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("x"),
+        QStringLiteral("\u0301"), QStringLiteral("\U0001F600"), QStringLiteral("\u00E9"),
+        QStringLiteral("(*"), QStringLiteral("*)"), QStringLiteral("' '"), QStringLiteral("\\n"),
+    };
+    for (quint32 seed : {7u, 1234u, 99991u}) {
+        QRandomGenerator rng(seed);
+        auto view = makePane(kProgram);
+        for (int round = 0; round < 400; ++round) {
+            const int len = view->textLength();
+            const int pos = len > 0 ? int(rng.bounded(len + 1)) : 0;
+            const int what = int(rng.bounded(10));
+            const QString before = view->rawText();
+            if (what < 6 || len == 0) {
+                QString text;
+                const int n = 1 + int(rng.bounded(what == 0 ? 8 : 2));
+                for (int i = 0; i < n; ++i)
+                    text += pieces[int(rng.bounded(pieces.size()))];
+                insertAt(*view, pos, text);
+            } else if (what < 9) {
+                const int n = std::min(len - pos, 1 + int(rng.bounded(what == 8 ? 40 : 3)));
+                if (n > 0)
+                    removeRange(*view, pos, n);
+            } else {
+                view->undo();
+            }
+            ASSERT_TRUE(matchesFromScratch(*view))
+                << "seed " << seed << " round " << round << " edit at " << pos << "\nbefore: "
+                << before.toStdString() << "\nafter:  " << view->rawText().toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The real dialogs: answers come back from the buttons, the save panel lends
+// the accessory and gives it back, the frame is shared by document windows.
+
+#include "platform/documentwindow.h"
+#include "platform/qtdialogservice.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+T* shownDialog()
+{
+    T* found = nullptr;
+    twtest::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+                found = d;
+        if (!found)
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+                    found = d;
+        return found != nullptr;
+    }, std::chrono::seconds(5));
+    return found;
+}
+
+TEST(QtDialogs, SaveChangesAnswersFollowTheButtons)
+{
+    tw::QtDialogService service;
+    QWidget parent;
+    parent.show();
+    const struct {
+        int button;  // 0 Save, 1 Don't Save, 2 Cancel
+        tw::SaveChangesAnswer answer;
+    } cases[] = {{0, tw::SaveChangesAnswer::Save}, {1, tw::SaveChangesAnswer::DontSave},
+                 {2, tw::SaveChangesAnswer::Cancel}};
+    for (const auto& c : cases) {
+        std::optional<tw::SaveChangesAnswer> got;
+        service.askSaveChanges(&parent, QStringLiteral("a.ml"), [&](tw::SaveChangesAnswer a) { got = a; });
+        QMessageBox* box = shownDialog<QMessageBox>();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("a.ml")));
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            const auto role = box->buttonRole(b);
+            if ((c.button == 0 && role == QMessageBox::AcceptRole) || (c.button == 1 && role == QMessageBox::DestructiveRole)
+                || (c.button == 2 && role == QMessageBox::RejectRole))
+                target = b;
+        }
+        ASSERT_TRUE(target);
+        target->click();
+        ASSERT_TRUE(twtest::waitUntil([&] { return got.has_value(); }));
+        EXPECT_EQ(*got, c.answer);
+    }
+}
+
+TEST(QtDialogs, SavePanelLendsTheAccessoryAndGivesItBack)
+{
+    tw::QtDialogService service;
+    QWidget home;
+    home.show();
+    auto* popUp = new QComboBox(&home);
+    popUp->addItems({QStringLiteral("mac"), QStringLiteral("win")});
+    popUp->hide();
+    tw::SavePanel panel;
+    panel.allowedFileTypes = {QStringLiteral("oml"), QStringLiteral("ml")};
+    panel.accessoryView = popUp;
+    bool done = false;
+    QString chosen = QStringLiteral("unset");
+    service.chooseSaveLocation(&home, panel, [&](const QString& p) {
+        chosen = p;
+        done = true;
+    });
+    QFileDialog* dialog = shownDialog<QFileDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isAncestorOf(popUp));
+    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    EXPECT_TRUE(dialog->nameFilters().first().contains(QStringLiteral("*.oml")));
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("oml"));
+    dialog->reject();
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(popUp->parentWidget(), &home);
+    EXPECT_FALSE(popUp->isVisible());
+}
+
+TEST(QtDialogs, ChosenNamesGetAnAllowedExtension)
+{
+    const QStringList types{QStringLiteral("oml"), QStringLiteral("ml")};
+    EXPECT_EQ(tw::withAllowedExtension(QStringLiteral("/t/a"), types), QStringLiteral("/t/a.oml"));
+    EXPECT_EQ(tw::withAllowedExtension(QStringLiteral("/t/a.ML"), types), QStringLiteral("/t/a.ML"));
+    EXPECT_EQ(tw::withAllowedExtension(QStringLiteral("/t/a.txt"), types, QStringLiteral("ml")),
+              QStringLiteral("/t/a.txt.ml"));
+    EXPECT_EQ(tw::withAllowedExtension(QStringLiteral("/t/a"), {}), QStringLiteral("/t/a"));
+}
+
+TEST(DocumentWindowFrame, DocumentWindowsShareTheStoredFrame)
+{
+    tw::DocumentWindow first(nullptr);
+    first.setFrameAutosaveName(QStringLiteral("SharedFrameTest"));
+    first.show();
+    first.resize(640, 420);
+    QCoreApplication::processEvents();
+    tw::DocumentWindow second(nullptr);
+    second.setFrameAutosaveName(QStringLiteral("SharedFrameTest"));
+    EXPECT_EQ(second.size(), QSize(640, 420));
+}
+
+} // namespace
