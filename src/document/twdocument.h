@@ -27,6 +27,8 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
+
 class TWDocument : public tw::Document, public tw::ToolbarDelegate {
     Q_OBJECT
 public:
@@ -198,6 +200,9 @@ private:
     void stepFontSizes(int step);
     // Validates the menus again whenever an answer may have changed.
     void observeMenuState();
+    // Whether the key is the shortcut of one of the document's commands
+    // that is disabled; such a key does nothing at all.
+    bool isShortcutOfDisabledCommand(const QKeyEvent* key) const;
     // Shows the names of the next undo and redo steps in the Edit menu.
     void updateUndoTitles();
     // The pane the Edit commands act on.

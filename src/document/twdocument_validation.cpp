@@ -10,8 +10,11 @@
 #include "document/twdocumentmenus.h"
 #include "platform/base/localized.h"
 #include "platform/documentcontroller.h"
+#include "platform/documentwindow.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QTextDocument>
 
 namespace {
@@ -97,4 +100,18 @@ void TWDocument::observeMenuState()
                              validateMenus();
                      });
     validateMenus();
+}
+
+bool TWDocument::isShortcutOfDisabledCommand(const QKeyEvent* key) const
+{
+    if (!window() || key->key() == Qt::Key_unknown)
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    const QList<QAction*> items = window()->menuBar()->findChildren<QAction*>();
+    for (const QAction* item : items) {
+        if (twmenus::isDocumentCommand(item) && !item->isEnabled()
+            && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            return true;
+    }
+    return false;
 }
