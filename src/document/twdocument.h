@@ -6,7 +6,9 @@
 //
 // Reading and writing are in twdocument_files.cpp, the toolbar in
 // twdocument_toolbar.cpp, the toplevel commands in twdocument_toplevel.cpp,
-// the menu and edit commands in twdocument_commands.cpp.
+// the menu and edit commands in twdocument_commands.cpp, the settings
+// actions in twdocument_actions.cpp and menu validation in
+// twdocument_validation.cpp.
 
 #include "console/twinputview.h"
 #include "console/twoutputview.h"
