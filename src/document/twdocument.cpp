@@ -7,6 +7,9 @@
 #include "document/sourcefile.h"
 #include "document/twdocumentmenus.h"
 #include "document/twdocumentui.h"
+#include "document/twgraphicserver.h"
+#include "document/twgraphicview.h"
+#include "document/twwindow.h"
 #include "platform/base/notifier.h"
 #include "platform/documentcontroller.h"
 #include "platform/documentwindow.h"
@@ -109,6 +112,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
             item->setEnabled(false);
 
     m_taskHandler = new TWTaskHandler(m_outputView, this);
+    QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, &TWDocument::toplevelEnded);
     if (readFlag(m_docDictionary, VRNStartToplevelKey) && m_runToplevel)
         startProcess();
 
@@ -176,6 +180,8 @@ void TWDocument::synchronizeFonts()
 void TWDocument::close()
 {
     tw::Document::close();
+    if (TWGraphicView* view = serverObject(); view && view->graphicWindow())
+        view->graphicWindow()->close();
     if (m_taskHandler)
         m_taskHandler->stopProcess();
 }
@@ -183,6 +189,7 @@ void TWDocument::close()
 void TWDocument::documentSaved()
 {
     tw::Document::documentSaved();
+    sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
     if (m_inputView)
         m_inputView->document()->setModified(false);
 }

@@ -27,9 +27,13 @@
 #include <QSplitter>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
+class TWConnection;
+class TWGraphicServer;
+class TWGraphicView;
 
 class TWDocument : public tw::Document, public tw::ToolbarDelegate {
     Q_OBJECT
@@ -177,6 +181,14 @@ public:
     qint64 toplevel() const { return m_toplevel; }
     bool runToplevel() const { return m_runToplevel; }
     bool omlIncluded() const { return m_omlIncluded; }
+    void setOmlIncluded(bool included) { m_omlIncluded = included; }
+    // The graphics server of the toplevel started last, when it has a
+    // graphics window: the view (null once its window is released), the
+    // connection that vends it and the name it was registered under
+    // (nothing when no name was free).
+    TWGraphicView* serverObject() const;
+    TWConnection* connection() const;
+    const std::optional<QString>& serverName() const { return m_serverName; }
     bool nibLoaded() const { return m_nibLoaded; }
     tw::UndoNames* undoNames() const { return m_undoNames; }
 
@@ -205,6 +217,11 @@ private:
     // Whether the key is the shortcut of one of the document's commands
     // that is disabled; such a key does nothing at all.
     bool isShortcutOfDisabledCommand(const QKeyEvent* key) const;
+    // Toolbar items of a running toplevel on (Interrupt, Stop), the one of a
+    // stopped toplevel (Clear Output) off, or the reverse.
+    void showToplevelRunning(bool running);
+    // The task handler has handled the end of a toplevel.
+    void toplevelEnded();
     // Shows the names of the next undo and redo steps in the Edit menu.
     void updateUndoTitles();
     // The pane the Edit commands act on.
@@ -220,6 +237,8 @@ private:
     tw::TextEncoding m_docEncoding = tw::TextEncoding::MacOSRoman;
     std::optional<QString> m_inputString;
     bool m_omlIncluded = false;
+    std::unique_ptr<TWGraphicServer> m_graphicServer;
+    std::optional<QString> m_serverName;
     QPointer<tw::Toolbar> m_toolbar;
     QPointer<TWInputView> m_inputView;
     QPointer<TWOutputView> m_outputView;

@@ -289,6 +289,3 @@ void TWDocument::setPreferredEncoding(QObject*, const QString& name)
     m_docDictionary.insert(VRNPreferredEncodingKey, name);
     validateMenus();
 }
-
-// Send is made with the toplevel commands.
-void TWDocument::sendCommand(QObject*) {}

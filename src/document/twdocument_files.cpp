@@ -48,7 +48,9 @@ tw::DocumentData TWDocument::data(const QString&)
     // The raw text: no-break spaces and U+2028 stay what they are.
     QString text = m_inputView ? m_inputView->rawText() : m_inputString.value_or(QString());
     sourcefile::tuneEndOfLines(text, m_docEncoding);
-    sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
+    // The encoding field is brought up to date once the bytes are on disk
+    // (documentSaved()): a save that is refused or cancelled for characters
+    // the encoding lacks, or that fails, leaves it showing what the file holds.
 
     tw::DocumentData d;
     d.encodingName = sourcefile::encodingName(m_docEncoding);

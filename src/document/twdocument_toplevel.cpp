@@ -4,9 +4,14 @@
 #include "console/twoutputview.h"
 #include "console/twtaskhandler.h"
 #include "core/prefkeys.h"
+#include "document/toplevellaunch.h"
+#include "document/twconnection.h"
 #include "document/twdocument.h"
+#include "document/twgraphicserver.h"
+#include "document/twgraphicview.h"
+#include "document/twwindow.h"
+#include "platform/base/localized.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QProcessEnvironment>
 
@@ -20,30 +25,50 @@ void setEnabled(tw::ToolbarItem* item, bool on)
 
 } // namespace
 
+void TWDocument::showToplevelRunning(bool running)
+{
+    setEnabled(m_interruptButton, running);
+    setEnabled(m_stopButton, running);
+    setEnabled(m_clearButton, !running);
+}
+
 void TWDocument::startProcess()
 {
-    setEnabled(m_interruptButton, true);
-    setEnabled(m_stopButton, true);
-    setEnabled(m_clearButton, false);
+    showToplevelRunning(true);
 
-    m_toplevel = readInt(m_docDictionary, VRNToplevelKey);
-    const bool omlFile = m_fName && QFileInfo(*m_fName).suffix().compare(QLatin1String("oml"), Qt::CaseInsensitive) == 0;
-    if (m_toplevel >= 2 && (omlFile || m_omlIncluded))
-        m_toplevel -= 2;
+    m_toplevel = tw::launch::kindToStart(readInt(m_docDictionary, VRNToplevelKey), m_fName, m_omlIncluded);
 
-    QMap<QString, QString> env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : system.keys())
-        env.insert(name, system.value(name));
-    // No graphics window is served to this toplevel: an inherited name would
-    // point it at another application's window.
-    env.remove(QStringLiteral("CAMLSERVERNAME"));
-    const QStringList languages = QLocale::system().uiLanguages();
-    if (!languages.isEmpty())
-        env.insert(QStringLiteral("LOCALE"), languages.first());
+    // A toplevel that ended by itself left its window and connection in
+    // place; a new start lets go of them before it makes its own, so that no
+    // socket and no window outlive the toplevel they served.
+    m_graphicServer.reset();
+    if (tw::launch::hasGraphicsWindow(m_toplevel)) {
+        m_graphicServer = std::make_unique<TWGraphicServer>();
+        m_serverName = m_graphicServer->registerFirstFreeName();
+        if (!m_serverName && m_outputView) {
+            m_outputView->appendString(QStringLiteral("\n") + tw::localized(QStringLiteral("no graphics window"))
+                                           + QStringLiteral("\n"),
+                                       QColor(255, 0, 0));
+        }
+    }
 
+    const QMap<QString, QString> env =
+        tw::launch::environment(QProcessEnvironment::systemEnvironment(), m_toplevel,
+                                tw::launch::hasGraphicsWindow(m_toplevel) ? m_serverName : std::nullopt,
+                                QLocale::system().uiLanguages());
     if (m_taskHandler)
-        m_taskHandler->startWithPath(QStringLiteral("Contents/Resources/rodidadideve"), env, int(m_toplevel));
+        m_taskHandler->startWithPath(tw::launch::launcherPath(), env, int(m_toplevel));
+}
+
+void TWDocument::toplevelEnded()
+{
+    // A toplevel that could not be started is not shown as running (the
+    // task handler has said why in the transcript). One that ran and ended
+    // by itself leaves everything as it was until the user presses Stop.
+    if (!m_taskHandler || m_taskHandler->startError().isEmpty())
+        return;
+    showToplevelRunning(false);
+    m_graphicServer.reset();
 }
 
 void TWDocument::stopProcess(QObject*)
@@ -51,9 +76,9 @@ void TWDocument::stopProcess(QObject*)
     if (m_taskHandler)
         m_taskHandler->stopProcess();
     m_omlIncluded = false;
-    setEnabled(m_interruptButton, false);
-    setEnabled(m_stopButton, false);
-    setEnabled(m_clearButton, true);
+    showToplevelRunning(false);
+    // Releases the graphics window and invalidates the connection.
+    m_graphicServer.reset();
 }
 
 void TWDocument::interrupt(QObject*)
@@ -72,4 +97,14 @@ void TWDocument::clearOutputView(QObject*)
     if (m_taskHandler)
         m_taskHandler->removeAllCommands();
     setEnabled(m_clearButton, false);
+}
+
+TWGraphicView* TWDocument::serverObject() const
+{
+    return m_graphicServer ? m_graphicServer->serverObject() : nullptr;
+}
+
+TWConnection* TWDocument::connection() const
+{
+    return m_graphicServer ? m_graphicServer->connection() : nullptr;
 }

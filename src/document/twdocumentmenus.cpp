@@ -62,6 +62,14 @@ const std::vector<Item>& outputFormatItems()
     return items;
 }
 
+// The platform's key for a standard command, or the usual desktop one where
+// the platform has none (Save As and Quit have no key on some desktops).
+QKeySequence standardOr(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    const QKeySequence platform(key);
+    return platform.isEmpty() ? fallback : platform;
+}
+
 const std::vector<Menu>& menus()
 {
     static const std::vector<Menu> table = {
@@ -71,11 +79,11 @@ const std::vector<Menu>& menus()
           {nullptr, {}},
           {"Close", QKeySequence::Close, nullptr},
           {"Save", QKeySequence::Save, nullptr},
-          {"Save As", QKeySequence::SaveAs, nullptr},
+          {"Save As", standardOr(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), nullptr},
           {"Revert to Saved", {}, nullptr},
           {"Browse Versions", {}, nullptr},
           {nullptr, {}},
-          {"Quit", QKeySequence::Quit, nullptr, quit}}},
+          {"Quit", standardOr(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)), nullptr, quit}}},
         {"Edit",
          {{"Undo", QKeySequence::Undo, &TWDocument::undo},
           {"Redo", QKeySequence::Redo, &TWDocument::redo},

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -182,6 +183,9 @@ void QtDialogService::chooseVersion(QWidget* parent, const QString& documentName
     list->addItems(versions);
     if (!versions.isEmpty())
         list->setCurrentRow(0);
+    // Wide enough for a whole date and size, without scrolling sideways.
+    list->setMinimumWidth(qMax(list->sizeHintForColumn(0), 200) + 2 * list->frameWidth()
+                          + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* restore = buttons->addButton(localized(QStringLiteral("Restore")), QDialogButtonBox::AcceptRole);

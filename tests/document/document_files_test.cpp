@@ -98,6 +98,37 @@ TEST_F(DocumentFiles, LostCharactersAreNeverWrittenSilently)
     EXPECT_EQ(contents(path), QByteArray("let a = 1;;\nlet ? = 2;;\n"));
 }
 
+TEST_F(DocumentFiles, EncodingFieldChangesOnlyWhenTheFileIsWritten)
+{
+    const QString path = file(QStringLiteral("field.ml"), "let a = \"caf\xC3\xA9\";;\n");
+    TWDocument* d = open(path);
+    ASSERT_EQ(d->fileEncoding()->text(), QStringLiteral("utf-8"));
+    QTextCursor end(d->inputView()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(u("let \xCE\xBB = 2;;\n"));  // lambda: not in Windows-1252
+    d->encodingButton()->setCurrentIndex(d->encodingButton()->findText(QStringLiteral("win")));
+    d->changeEncoding(d->encodingButton());
+
+    // Refused by autosave, then cancelled at the question: the file is still
+    // UTF-8, and the field says so.
+    EXPECT_FALSE(d->autosave());
+    EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("utf-8"));
+    dialogs.queueLossySave(false);
+    bool done = false, ok = true;
+    d->save(tw::Document::SaveOperation::Save, [&](bool s) { ok = s; done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("utf-8"));
+
+    dialogs.queueLossySave(true);
+    done = false;
+    d->save(tw::Document::SaveOperation::Save, [&](bool s) { ok = s; done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(contents(path), QByteArray("let a = \"caf\xE9\";;\r\nlet ? = 2;;\r\n"));
+    EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("win"));
+}
+
 TEST_F(DocumentFiles, EncodingPopUpShowsTheEncodingThatWillBeWritten)
 {
     const QString path = file(QStringLiteral("w.ml"), "let a = 1;;\r\n");
@@ -144,6 +175,21 @@ TEST_F(DocumentFiles, SavePanelFileTypes)
     saveAs(untitled, QString());
     EXPECT_FALSE(untitled->fName());
     EXPECT_EQ(dialogs.lastAllowedFileTypes, (QStringList{"ml", "oml"}));
+}
+
+TEST_F(DocumentFiles, EachEditIsWrittenBackAfterTheAutosaveDelay)
+{
+    const QString path = file(QStringLiteral("auto.ml"), "a");
+    TWDocument* d = open(path);
+    controller.setAutosaveDelay(20);
+    QTextCursor end(d->inputView()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("b"));  // the first edit after reading
+    EXPECT_TRUE(twtest::waitUntil([&] { return contents(path) == "ab"; }));
+    EXPECT_FALSE(d->isDocumentEdited());
+    end.insertText(QStringLiteral("c"));  // and the first after a save
+    EXPECT_TRUE(twtest::waitUntil([&] { return contents(path) == "abc"; }));
+    EXPECT_FALSE(d->isDocumentEdited());
 }
 
 } // namespace

@@ -91,7 +91,9 @@ TEST_F(DocumentWindow, ClosingWithARunningToplevelLeavesNothingBehind)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return ::kill(pid_t(pid), 0) != 0 && QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
     }));
-    EXPECT_TRUE(QDir(twtest::tempRuntimeDir()).entryList({QStringLiteral("TarnwickServer*")}).isEmpty());
+    EXPECT_TRUE(QDir(twtest::tempRuntimeDir())
+                    .entryList({QStringLiteral("TarnwickServer*")}, QDir::AllEntries | QDir::System | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(DocumentWindow, NewDocumentsTakeThePreferencesWindowsValuesWhileItIsOpen)
@@ -194,6 +196,16 @@ TEST_F(DocumentWindow, MenuBarCarriesTheDocumentCommandsUnderTheTitlesValidation
                             "Hide Toolbar", "Hide Status Bar", "Send", "Indent", "Undo", "Redo", "Cut", "Copy",
                             "Paste", "Select All", "Find", "Save", "Close", "Revert to Saved", "Browse Versions"})
         EXPECT_TRUE(titles.contains(tw::localized(QString::fromLatin1(key)))) << key;
+
+    // The file commands have keys on every desktop, each its own.
+    QList<QKeySequence> keys;
+    for (const char* name : {"New", "Open", "Close", "Save", "Save As", "Quit"}) {
+        auto* item = bar->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_FALSE(item->shortcut().isEmpty()) << name;
+        EXPECT_FALSE(keys.contains(item->shortcut())) << name;
+        keys << item->shortcut();
+    }
 
     // Menu state is asked of the document; the application's commands are not.
     for (QMenu* m : bar->findChildren<QMenu*>())

@@ -30,6 +30,10 @@ const Case kCases[] = {
     {"class_type_path_lines", "class type ct =\nA\n.\nB\n.\nc", 2, false, false,
      "class type ct =\n    A\n    .\n      B\n    .\n    c"},
     {"class_type_body_with_arrow", "class type ct = c -> object end", 2, false, false, nullptr},
+    // The body of a class type definition has no arrow and no labelled form:
+    // "c" is taken as a class path and the ":" is left over.
+    {"class_type_body_lowercase_then_colon", "class type ct = c : int", 2, false, false,
+     nullptr},
     {"class_type_capitalised_name", "class type Ct = object end", 2, false, false, nullptr},
     {"class_object_lines",
      "class c =\nobject\nval x = 1\nmethod m = x\nend", 2, false, false,

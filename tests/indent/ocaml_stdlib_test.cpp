@@ -49,8 +49,11 @@ void checkStdlib(const QString& suffix)
     ASSERT_TRUE(out.isValid());
 
     int accepted = 0;
+    int acceptedOtherFlags = 0;
     for (const QString& name : files) {
         const QString text = readUtf8(dir.filePath(name));
+        if (doOCamlIndent(text, 0, false, false))
+            ++acceptedOtherFlags;
         const std::optional<QString> indented = doOCamlIndent(text, 2, true, true);
         if (!indented)
             continue;
@@ -67,6 +70,10 @@ void checkStdlib(const QString& suffix)
     std::cout << "standard library ." << suffix.toStdString() << " files accepted: " << accepted
               << " of " << files.size() << std::endl;
     ::testing::Test::RecordProperty(("accepted_" + suffix).toStdString(), accepted);
+    // An indenter that rejected every file would pass the checks above.
+    EXPECT_GT(accepted, 0);
+    // The settings change levels only, never what is accepted.
+    EXPECT_EQ(acceptedOtherFlags, accepted);
 }
 
 TEST(OCamlStdlib, AcceptedInterfacesStillParse)

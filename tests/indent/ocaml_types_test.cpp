@@ -58,6 +58,10 @@ const Case kCases[] = {
      "type v = [`A | `B of int]"},
     {"polymorphic_variant_lines", "type v = [\n| `A\n| `B of\nint\n]", 2, false, false,
      "type v = [\n      | `A\n      | `B of\n            int\n    ]"},
+    // "Indent Filter" adds its level to the constructors of a type definition
+    // only, never to the tags of a variant type.
+    {"polymorphic_variant_lines_filter_on", "type v = [\n| `A\n| `B of\nint\n]", 2, false,
+     true, "type v = [\n      | `A\n      | `B of\n            int\n    ]"},
     {"polymorphic_variant_inherited", "type w = [ v | `C ]", 2, false, false,
      "type w = [v | `C]"},
     {"polymorphic_variant_open", "type v = [> `A | `B ]", 2, false, false,
@@ -87,6 +91,8 @@ const Case kCases[] = {
      "class type ct = object method m: ' a 'b.'a -> 'b end"},
     {"quantified_variables_outside_polymorphic_position", "val f : 'a. 'a -> 'a", 2, false,
      false, nullptr},
+    {"labelled_arguments_in_record_field", "type r = { f : x:int -> ?y:int -> int }", 2,
+     false, false, "type r = {f: x: int -> ?y: int -> int}"},
     {"package_type_in_record_field", "type r = { f : (module S) }", 2, false, false, nullptr},
     {"arrow_chain_lines", "val f :\nint ->\nint ->\nint", 2, false, false,
      "val f:\n  int ->\n    int ->\n      int"},

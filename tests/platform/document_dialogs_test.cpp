@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,6 +92,34 @@ TEST(QtDialogs, SavePanelLendsTheAccessoryAndGivesItBack)
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(popUp->parentWidget(), &home);
     EXPECT_FALSE(popUp->isVisible());
+}
+
+TEST(QtDialogs, VersionListShowsWholeLabelsAndAnswersWithTheRow)
+{
+    tw::QtDialogService service;
+    QWidget parent;
+    parent.show();
+    const QStringList versions{QStringLiteral("Wednesday, 17 September 2025 23:59:59 Central European Summer Time  (1.2 MB)"),
+                               QStringLiteral("Tuesday, 16 September 2025 08:00:00 Central European Summer Time  (14 bytes)")};
+    int chosen = -2;
+    service.chooseVersion(&parent, QStringLiteral("a.ml"), versions, [&](int i) { chosen = i; });
+    QDialog* dialog = nullptr;
+    QListWidget* list = nullptr;
+    ASSERT_TRUE(twtest::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->findChild<QListWidget*>()) {
+                dialog = d;
+                list = d->findChild<QListWidget*>();
+            }
+        return dialog != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(versions.first()));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    list->setCurrentRow(1);
+    dialog->accept();
+    ASSERT_TRUE(twtest::waitUntil([&] { return chosen != -2; }));
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST(QtDialogs, ChosenNamesGetAnAllowedExtension)

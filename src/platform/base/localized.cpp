@@ -78,6 +78,7 @@ const Text kTexts[] = {
     {"Really Save Preferences", "Do you want to save the preferences?"},
     {"exited", "exited"},
     {"toplevel not started", "The toplevel could not be started"},
+    {"no graphics window", "No graphics window for this toplevel: every graphics connection name is taken"},
     // The four reports of text whose comments or strings do not balance,
     // printed by the toplevel itself.
     {"message1", "Error: the text ends inside a comment (a comment is not closed)."},
