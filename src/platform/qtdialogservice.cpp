@@ -121,9 +121,26 @@ void QtDialogService::chooseSaveLocation(QWidget* parent, SavePanel& panel, std:
             accessory->setParent(home);
         }
         QString path;
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            path = withAllowedExtension(dialog->selectedFiles().first(), allowed,
-                                        typeOfFilter(dialog->selectedNameFilter()));
+        QString chosen;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+            chosen = dialog->selectedFiles().first();
+            path = withAllowedExtension(chosen, allowed, typeOfFilter(dialog->selectedNameFilter()));
+        }
+        // The panel asked about replacing the name the user typed; an
+        // extension added afterwards can name another file that exists.
+        if (!path.isEmpty() && path != chosen && QFileInfo::exists(path)) {
+            QWidget* owner = dialog->parentWidget();
+            QMessageBox* box = questionBox(owner, QMessageBox::Warning,
+                                           localized(QStringLiteral("Replace question")).arg(QFileInfo(path).fileName()),
+                                           QString());
+            QPushButton* replace = box->addButton(localized(QStringLiteral("Replace")), QMessageBox::DestructiveRole);
+            box->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+            QObject::connect(box, &QDialog::finished, box, [box, replace, done, path](int) {
+                done(box->clickedButton() == replace ? path : QString());
+            });
+            presentModal(box, owner);
+            return;
+        }
         done(path);
     });
     presentModal(dialog, parent);

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +93,43 @@ TEST(QtDialogs, SavePanelLendsTheAccessoryAndGivesItBack)
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(popUp->parentWidget(), &home);
     EXPECT_FALSE(popUp->isVisible());
+}
+
+TEST(QtDialogs, AddedExtensionNamingAnExistingFileIsAskedAbout)
+{
+    // The user types "notes.txt"; the panel adds ".ml", and "notes.txt.ml"
+    // already exists: replacing it needs a yes, like any other replacement.
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("notes.txt.ml")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    tw::QtDialogService service;
+    QWidget home;
+    home.show();
+    for (const bool replace : {false, true}) {
+        tw::SavePanel panel;
+        panel.allowedFileTypes = {QStringLiteral("ml")};
+        panel.directory = dir.path();
+        bool done = false;
+        QString chosen;
+        service.chooseSaveLocation(&home, panel, [&](const QString& p) {
+            chosen = p;
+            done = true;
+        });
+        QFileDialog* dialog = shownDialog<QFileDialog>();
+        ASSERT_TRUE(dialog);
+        dialog->selectFile(dir.filePath(QStringLiteral("notes.txt")));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QMessageBox* box = shownDialog<QMessageBox>();
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("notes.txt.ml")));
+        for (QAbstractButton* b : box->buttons())
+            if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == replace)
+                b->click();
+        ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+        EXPECT_EQ(chosen, replace ? dir.filePath(QStringLiteral("notes.txt.ml")) : QString());
+    }
 }
 
 TEST(QtDialogs, VersionListShowsWholeLabelsAndAnswersWithTheRow)

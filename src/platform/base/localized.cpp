@@ -49,6 +49,8 @@ const Text kTexts[] = {
     {"Decrease Output Font Size", "Smaller Output Font"},
     {"Untitled", "Untitled"},
     {"Cancel", "Cancel"},
+    {"Replace", "Replace"},
+    {"Replace question", "\u201c%1\u201d already exists. Do you want to replace it?"},
     {"Save Anyway", "Save Anyway"},
     {"Revert", "Revert"},
     {"Restore", "Restore"},
