@@ -5,8 +5,11 @@
 #include "core/prefkeys.h"
 #include "platform/base/notifier.h"
 
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,51 @@ QTextCharFormat foreground(const QColor& color)
         format.setForeground(color);
     return format;
 }
+
+// The edits of one re-rendering or fold, in one editing group of the
+// transcript so that it is laid out once, whatever the number of echoes.
+class EchoEdit {
+public:
+    EchoEdit(QTextDocument* document, TWTaskHandler* handler)
+        : m_cursor(document)
+        , m_handler(handler)
+    {
+        m_cursor.beginEditBlock();
+    }
+    ~EchoEdit() { m_cursor.endEditBlock(); }
+    EchoEdit(const EchoEdit&) = delete;
+    EchoEdit& operator=(const EchoEdit&) = delete;
+
+    void remove(int position, int length)
+    {
+        select(position, length);
+        m_cursor.removeSelectedText();
+    }
+    void replace(int position, int length, const QString& text)
+    {
+        select(position, length);
+        m_cursor.insertText(text);
+    }
+    // A whole echo where there was none: it comes before whatever already
+    // stands at its start, the toplevel's answer among it.
+    void insertEcho(int position, const QString& text)
+    {
+        replace(position, 0, text);
+        m_handler->echoInserted(position, int(text.size()));
+    }
+
+private:
+    void select(int position, int length)
+    {
+        const int total = m_cursor.document()->characterCount() - 1;
+        position = qBound(0, position, total);
+        m_cursor.setPosition(position);
+        m_cursor.setPosition(qBound(position, position + length, total), QTextCursor::KeepAnchor);
+    }
+
+    QTextCursor m_cursor;
+    TWTaskHandler* m_handler;
+};
 
 } // namespace
 
@@ -57,10 +105,15 @@ void TWOutputView::prepare(const SettingsDictionary& settings)
     m_outputMode = int(readInt(settings, VRNOutputModeKey));
 }
 
-void TWOutputView::appendString(const QString& s, const QColor& color)
+void TWOutputView::cancelFindIndicator()
 {
     if (tw::TextFinder* finder = textFinder())
         finder->cancelFindIndicator();
+}
+
+void TWOutputView::appendString(const QString& s, const QColor& color)
+{
+    cancelFindIndicator();
     appendInColor(s, color);
 }
 
@@ -170,4 +223,156 @@ void TWOutputView::handleOutputColorChange()
             colorRange(starts.at(i), length, m_outputColor);
     }
     viewport()->update();
+}
+
+// One pass over the sent phrases, editing each echo in place; delta carries
+// what the earlier edits added minus what they removed, so no start needs
+// searching for.
+void TWOutputView::setMode(int mode)
+{
+    cancelFindIndicator();
+    if (!m_taskHandler) {
+        m_outputMode = mode;
+        return;
+    }
+    const QStringList& commands = m_taskHandler->commandArray();
+    QList<int> starts = m_taskHandler->commandStartArray();
+    QList<bool> flags = m_taskHandler->expanded();
+
+    if (mode != m_outputMode && !starts.isEmpty()) {
+        const qsizetype n = std::min({starts.size(), flags.size(), commands.size()});
+        EchoEdit edit(document(), m_taskHandler);
+        int delta = 0;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            starts[i] += delta;
+            if (i >= n)
+                continue;
+            const int s = starts.at(i);
+            const QString phrase = phraseText(commands.at(i));
+            const QString first = firstLine(phrase);
+            const int L = int(phrase.size());
+            const int F = int(first.size());
+            switch (mode) {
+            case SHORTOUTPUT: {
+                const int removed = (flags.at(i) ? L : F) + 1;
+                edit.remove(s, removed);
+                flags[i] = false;
+                delta -= removed;
+                break;
+            }
+            case MEDIUMOUTPUT:
+                if (flags.at(i)) {
+                    if (L != F)
+                        edit.replace(s, L, first);
+                    flags[i] = false;
+                    delta -= L - F;
+                } else if (m_outputMode == SHORTOUTPUT) {
+                    edit.insertEcho(s, first + QLatin1Char('\n'));
+                    delta += F + 1;
+                }
+                colorRange(s, F, m_outputColor);
+                break;
+            case LONGOUTPUT:
+                if (!flags.at(i)) {
+                    if (m_outputMode == SHORTOUTPUT) {
+                        edit.insertEcho(s, phrase + QLatin1Char('\n'));
+                        delta += L + 1;
+                    } else {
+                        if (L != F)
+                            edit.replace(s, F, phrase);
+                        delta += L - F;
+                    }
+                    flags[i] = true;
+                }
+                colorRange(s, L, m_outputColor);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    m_outputMode = mode;
+    m_taskHandler->setCommandStartArray(starts);
+    m_taskHandler->setExpanded(flags);
+}
+
+void TWOutputView::showHide()
+{
+    cancelFindIndicator();
+    if (!m_taskHandler)
+        return;
+    QList<int> starts = m_taskHandler->commandStartArray();
+    if (starts.isEmpty())
+        return;
+    const QStringList& commands = m_taskHandler->commandArray();
+    QList<bool> flags = m_taskHandler->expanded();
+
+    // The last phrase whose echo starts at most one past the caret: a click
+    // on the blank just before an echo already means that echo.
+    const int caret = textCursor().selectionStart();
+    qsizetype j = starts.size() - 1;
+    for (qsizetype i = 1; i < starts.size(); ++i) {
+        if (starts.at(i) > caret + 1) {
+            j = i - 1;
+            break;
+        }
+    }
+    if (j >= flags.size() || j >= commands.size())
+        return;
+
+    const int s = starts.at(j);
+    const QString phrase = phraseText(commands.at(j));
+    const QString first = firstLine(phrase);
+    const int L = int(phrase.size());
+    const int F = int(first.size());
+    int shift = 0;
+    {
+        EchoEdit edit(document(), m_taskHandler);
+        switch (m_outputMode) {
+        case SHORTOUTPUT:
+            if (flags.at(j)) {
+                edit.remove(s, L + 1);
+                shift = -(L + 1);
+            } else {
+                edit.insertEcho(s, phrase + QLatin1Char('\n'));
+                colorRange(s, L, m_outputColor);
+                shift = L + 1;
+            }
+            break;
+        case MEDIUMOUTPUT:
+        case LONGOUTPUT:
+            if (flags.at(j)) {
+                if (L != F)
+                    edit.replace(s, L, first);
+                shift = -(L - F);
+            } else {
+                if (L != F)
+                    edit.replace(s, F, phrase);
+                colorRange(s, L, m_outputColor);
+                shift = L - F;
+            }
+            break;
+        default:
+            return;
+        }
+    }
+    flags[j] = !flags.at(j);
+    for (qsizetype i = j + 1; i < starts.size(); ++i)
+        starts[i] += shift;
+    m_taskHandler->setCommandStartArray(starts);
+    m_taskHandler->setExpanded(flags);
+}
+
+void TWOutputView::mousePressEvent(QMouseEvent* event)
+{
+    TWView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))
+        showHide();
+}
+
+void TWOutputView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    TWView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        showHide();
 }

@@ -37,6 +37,15 @@ public:
     // recolours the echoes of the phrases sent.
     void handleOutputColorChange();
 
+    // Re-renders the echo of every phrase sent so far for the new output
+    // mode (none, first line, whole phrase), then stores the mode. With the
+    // current mode nothing is re-rendered and the user's folds stay.
+    void setMode(int mode);
+    // Folds or unfolds the echo of the phrase at the caret: under the short
+    // mode between no echo and the whole phrase, under the two others
+    // between its first line and the whole phrase. The mode stays.
+    void showHide();
+
     int outputMode() const { return m_outputMode; }
     void setOutputMode(int mode) { m_outputMode = mode; }
     const QColor& outputColor() const { return m_outputColor; }
@@ -52,8 +61,13 @@ public:
 protected:
     // Colours the range in `color`, or back to the default when invalid.
     void colorRange(int position, int length, const QColor& color);
+    // The platform's own handling first; then a control-click or a double
+    // click folds or unfolds the echo under the caret.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void cancelFindIndicator();
     void appendInColor(const QString& s, const QColor& color);
     QString withBoundedLines(const QString& s) const;
 

@@ -80,6 +80,19 @@ void TWTaskHandler::markAnswerStart()
     m_answerStart.setKeepPositionOnInsert(true);
 }
 
+int TWTaskHandler::answerStart() const
+{
+    return m_answerStart.isNull() ? -1 : m_answerStart.position();
+}
+
+void TWTaskHandler::echoInserted(int position, int length)
+{
+    if (length <= 0 || m_answerStart.isNull() || m_answerStart.position() != position)
+        return;
+    m_answerStart.setPosition(position + length);
+    m_promptKnown = false;
+}
+
 QStringList TWTaskHandler::toArray(const QString& text)
 {
     return tw::phrases::cutPhrases(text);

@@ -69,6 +69,15 @@ public:
     bool canSend() const { return m_canSend; }
     void setCanSend(bool canSend) { m_canSend = canSend; }
 
+    // Where the text the toplevel printed since the last phrase sent (or
+    // since the start) begins in the transcript; -1 before either.
+    int answerStart() const;
+    // The pane has put the whole echo of a sent phrase, `length` units, at
+    // `position`, that phrase's echo start. Whatever stands at an echo start
+    // came after the echo, so an answer start exactly there moves past it
+    // (the anchor otherwise keeps its place on inserts at its position).
+    void echoInserted(int position, int length);
+
     // True when the pane's text since the last phrase sent (or since the
     // start), trimmed, ends with the "#" prompt. Looks backwards from the
     // end only, so its cost does not grow with the transcript.

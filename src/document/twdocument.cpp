@@ -159,6 +159,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
     // Loading the text is not an edit.
     m_inputView->document()->setModified(false);
     m_nibLoaded = true;
+    observeMenuState();
 }
 
 void TWDocument::showStatusBar(bool hide)

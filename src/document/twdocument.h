@@ -6,7 +6,9 @@
 //
 // Reading and writing are in twdocument_files.cpp, the toolbar in
 // twdocument_toolbar.cpp, the toplevel commands in twdocument_toplevel.cpp,
-// the menu and edit commands in twdocument_commands.cpp.
+// the menu and edit commands in twdocument_commands.cpp, the settings
+// actions in twdocument_actions.cpp and menu validation in
+// twdocument_validation.cpp.
 
 #include "console/twinputview.h"
 #include "console/twoutputview.h"
@@ -28,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class TWConnection;
 class TWGraphicServer;
 class TWGraphicView;
@@ -65,20 +68,22 @@ public:
     void sendCommand(QObject* sender);
     void indent(QObject* sender);
 
-    // View and document settings actions.
+    // View and document settings actions. Each changes only this document's
+    // settings and its window (never the stored user settings, the edited
+    // mark or the undo steps) and shows the new value in the other controls
+    // of the same setting: the toolbar's, the menu's and, once it exists,
+    // the preferences window's (TWPreferenceControls). Those reached from a
+    // control read the value it holds (tw::senderState and its kin: a check
+    // box, a checkable menu item, a pop-up, a button group, a menu item that
+    // carries its value); a sender that holds no value changes nothing. The
+    // overloads that take the value act on the value given.
     void toggleInputWrapping(QObject* sender);
+    void toggleInputWrapping(QObject* sender, int state);
     void toggleOutputWrapping(QObject* sender);
-    void setOutputMode(QObject* sender);
+    void toggleOutputWrapping(QObject* sender, int state);
+    // Flips the split direction, whatever the sender holds.
     void toggleSplitOrientation(QObject* sender);
-    void setTabOrSpaces(QObject* sender);
-    void changeSpaceCount(QObject* sender);
-    void toggleIndentFilter(QObject* sender);
-    void toggleIndentAfterIn(QObject* sender);
-    void toggleOCamlIndenter(QObject* sender);
-    void changeStartToplevel(QObject* sender);
-    void changeToplevel(QObject* sender);
-    void toggleAutomaticEncoding(QObject* sender);
-    void setPreferredEncoding(QObject* sender);
+    // Sizes only grow; a decrease leaves a size below 5 alone.
     void increaseInputFontSize(QObject* sender);
     void decreaseInputFontSize(QObject* sender);
     void increaseOutputFontSize(QObject* sender);
@@ -86,9 +91,37 @@ public:
     void increaseFontSize(QObject* sender);
     void decreaseFontSize(QObject* sender);
     void changeInputFontSize(QObject* sender);
+    void changeInputFontSize(QObject* sender, int size);
     void changeOutputFontSize(QObject* sender);
+    void changeOutputFontSize(QObject* sender, int size);
+    // Flip the toolbar's and the status bar's visibility.
     void showHideToolbar(QObject* sender);
     void showHideStatusBar(QObject* sender);
+
+    // Re-renders the transcript for the mode (0 to 2; others are ignored).
+    void setOutputMode(QObject* sender);
+    void setOutputMode(QObject* sender, int mode);
+    // Re-tabs both panes.
+    void changeSpaceCount(QObject* sender);
+    void changeSpaceCount(QObject* sender, int count);
+    // Only stored: read at the next Indent, start, include or read.
+    void setTabOrSpaces(QObject* sender);
+    void setTabOrSpaces(QObject* sender, int state);
+    void toggleIndentFilter(QObject* sender);
+    void toggleIndentFilter(QObject* sender, int state);
+    void toggleIndentAfterIn(QObject* sender);
+    void toggleIndentAfterIn(QObject* sender, int state);
+    void toggleOCamlIndenter(QObject* sender);
+    void toggleOCamlIndenter(QObject* sender, int state);
+    void changeStartToplevel(QObject* sender);
+    void changeStartToplevel(QObject* sender, int state);
+    void toggleAutomaticEncoding(QObject* sender);
+    void toggleAutomaticEncoding(QObject* sender, int state);
+    // The kind of the next toplevel started (0 to 3; others are ignored).
+    void changeToplevel(QObject* sender);
+    void changeToplevel(QObject* sender, int kind);
+    void setPreferredEncoding(QObject* sender);
+    void setPreferredEncoding(QObject* sender, const QString& name);
 
     // Menu commands of the Edit menu, on the pane that has the focus (the
     // input pane when neither has).
@@ -99,8 +132,17 @@ public:
     void paste(QObject* sender);
     void selectAll(QObject* sender);
     void performFind(QObject* sender);
+    // Interrupt, Stop and Clear Output follow their toolbar items, "Send
+    // selection" a selection in the input buffer; the split, toolbar and
+    // status-bar commands are titled by what they would do next; the menu
+    // items of on/off settings and choices are checked by this document's
+    // settings. Every other command is enabled.
     bool validateMenuItem(QAction* item) override;
-    // Asks validateMenuItem() about every command of the window's menus.
+    // Asks validateMenuItem() about every command of the window's menus. Run
+    // whenever an answer may have changed (toolbar items enabled or
+    // disabled, the input pane's selection or text, a settings action, the
+    // window becoming current), so that no shortcut does what its disabled
+    // command would not.
     void validateMenus();
 
     // The toolbar.
@@ -161,6 +203,20 @@ protected:
 
 private:
     void fillSettings();
+    // Stores an on/off setting's 1 or 0, or any other integer setting.
+    void storeSetting(const QString& key, qint64 value);
+    void storeState(const QString& key, QObject* sender);
+    // Sets one pane's font size and stores it; `stepperToo` also shows it
+    // in the preferences window's stepper beside the size field.
+    void applyFontSize(bool input, int size, bool stepperToo);
+    // One step up (+1) or down (-1) of one pane's size, or of both.
+    void stepFontSize(bool input, int step);
+    void stepFontSizes(int step);
+    // Validates the menus again whenever an answer may have changed.
+    void observeMenuState();
+    // Whether the key is the shortcut of one of the document's commands
+    // that is disabled; such a key does nothing at all.
+    bool isShortcutOfDisabledCommand(const QKeyEvent* key) const;
     // Toolbar items of a running toplevel on (Interrupt, Stop), the one of a
     // stopped toplevel (Clear Output) off, or the reverse.
     void showToplevelRunning(bool running);

@@ -110,5 +110,9 @@ bool TWDocument::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // Nor may the keys of a disabled command reach them (Ctrl+K would cut a
+    // line of the input pane while Clear Output is disabled).
+    if (event->type() == QEvent::KeyPress && isShortcutOfDisabledCommand(static_cast<QKeyEvent*>(event)))
+        return true;
     return tw::Document::eventFilter(watched, event);
 }

@@ -121,6 +121,8 @@ tw::ToolbarItem* TWDocument::toolbarItemForItemIdentifier(tw::Toolbar*, const QS
             m_stopButton = item;
         else
             m_clearButton = item;
+        // The menu commands of the same names follow the item.
+        QObject::connect(item, &tw::ToolbarItem::enabledChanged, this, [this] { validateMenus(); });
     }
     return item;
 }

@@ -1,10 +1,13 @@
 #include "document/twdocumentmenus.h"
 
+#include "core/outputmodes.h"
+#include "core/prefkeys.h"
 #include "document/twdocument.h"
 #include "platform/base/localized.h"
 #include "platform/documentcontroller.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +18,7 @@ namespace twmenus {
 namespace {
 
 const char* const kDocumentCommand = "twDocumentCommand";
+const char* const kSettingKey = "twSettingKey";
 
 using DocumentAction = void (TWDocument::*)(QObject*);
 using ControllerAction = void (*)(QObject*);
@@ -24,6 +28,13 @@ struct Item {
     QKeySequence shortcut;
     DocumentAction document = nullptr;
     ControllerAction controller = nullptr;
+    // Items of a setting: checkable, checked by validation from the
+    // document's settings. Without a choice, an on/off setting; with one,
+    // that value of the setting (the item carries it as its data).
+    const QString* setting = nullptr;
+    int choice = -1;
+    // A submenu, whose items follow the same rules.
+    const std::vector<Item>* submenu = nullptr;
 };
 
 struct Menu {
@@ -40,6 +51,16 @@ void saveDocument(TWDocument* d, QObject* s) { d->saveDocument(s); }
 void saveDocumentAs(TWDocument* d, QObject* s) { d->saveDocumentAs(s); }
 void revertDocument(TWDocument* d, QObject* s) { d->revertToSaved(s); }
 void browseVersions(TWDocument* d, QObject* s) { d->browseVersions(s); }
+
+const std::vector<Item>& outputFormatItems()
+{
+    static const std::vector<Item> items = {
+        {"Short output", {}, &TWDocument::setOutputMode, nullptr, &VRNOutputModeKey, SHORTOUTPUT},
+        {"Medium output", {}, &TWDocument::setOutputMode, nullptr, &VRNOutputModeKey, MEDIUMOUTPUT},
+        {"Long output", {}, &TWDocument::setOutputMode, nullptr, &VRNOutputModeKey, LONGOUTPUT},
+    };
+    return items;
+}
 
 // The platform's key for a standard command, or the usual desktop one where
 // the platform has none (Save As and Quit have no key on some desktops).
@@ -85,6 +106,10 @@ const std::vector<Menu>& menus()
          {{"Split Horizontally", {}, &TWDocument::toggleSplitOrientation},
           {"Hide Toolbar", {}, &TWDocument::showHideToolbar},
           {"Hide Status Bar", {}, &TWDocument::showHideStatusBar},
+          {nullptr, {}},
+          {"Wrap Input", {}, &TWDocument::toggleInputWrapping, nullptr, &VRNInputWrappingKey},
+          {"Wrap Output", {}, &TWDocument::toggleOutputWrapping, nullptr, &VRNOutputWrappingKey},
+          {"Output Format", {}, nullptr, nullptr, nullptr, -1, &outputFormatItems()},
           {nullptr, {}},
           {"Increase Font Size", QKeySequence::ZoomIn, &TWDocument::increaseFontSize},
           {"Decrease Font Size", QKeySequence::ZoomOut, &TWDocument::decreaseFontSize},
@@ -132,40 +157,71 @@ void setApplicationMenuBuilder(std::function<void(QMenuBar*)> builder)
     applicationMenuBuilder() = std::move(builder);
 }
 
+namespace {
+
+void addItems(QMenu* menu, const std::vector<Item>& items, const QPointer<TWDocument>& doc)
+{
+    QActionGroup* choices = nullptr;
+    for (const Item& item : items) {
+        if (!item.titleKey) {
+            menu->addSeparator();
+            continue;
+        }
+        if (item.submenu) {
+            QMenu* sub = menu->addMenu(tw::localized(QString::fromLatin1(item.titleKey)));
+            sub->setObjectName(QString::fromLatin1(item.titleKey) + QStringLiteral(" menu"));
+            addItems(sub, *item.submenu, doc);
+            continue;
+        }
+        QAction* action = menu->addAction(tw::localized(QString::fromLatin1(item.titleKey)));
+        action->setObjectName(QString::fromLatin1(item.titleKey));
+        action->setShortcut(item.shortcut);
+        if (item.controller) {
+            const ControllerAction a = item.controller;
+            QObject::connect(action, &QAction::triggered, action,
+                             [a, action] { a(action); });
+            continue;
+        }
+        action->setProperty(kDocumentCommand, true);
+        if (item.setting) {
+            action->setCheckable(true);
+            action->setProperty(kSettingKey, *item.setting);
+            if (item.choice >= 0) {
+                action->setData(item.choice);
+                if (!choices)
+                    choices = new QActionGroup(menu);
+                choices->addAction(action);
+            }
+        }
+        if (item.document) {
+            const DocumentAction a = item.document;
+            QObject::connect(action, &QAction::triggered, action, [doc, a, action] {
+                if (doc)
+                    (doc.data()->*a)(action);
+            });
+        } else if (auto f = platformCommand(item.titleKey)) {
+            QObject::connect(action, &QAction::triggered, action, [doc, f, action] {
+                if (doc)
+                    f(doc, action);
+            });
+        }
+    }
+}
+
+} // namespace
+
+QString settingKey(const QAction* item)
+{
+    return item ? item->property(kSettingKey).toString() : QString();
+}
+
 void buildMenuBar(QMenuBar* bar, TWDocument* document)
 {
     QPointer<TWDocument> doc(document);
     for (const Menu& m : menus()) {
         QMenu* menu = bar->addMenu(tw::localized(QString::fromLatin1(m.titleKey)));
         menu->setObjectName(QString::fromLatin1(m.titleKey) + QStringLiteral(" menu"));
-        for (const Item& item : m.items) {
-            if (!item.titleKey) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(tw::localized(QString::fromLatin1(item.titleKey)));
-            action->setObjectName(QString::fromLatin1(item.titleKey));
-            action->setShortcut(item.shortcut);
-            if (item.controller) {
-                const ControllerAction a = item.controller;
-                QObject::connect(action, &QAction::triggered, action,
-                                 [a, action] { a(action); });
-                continue;
-            }
-            action->setProperty(kDocumentCommand, true);
-            if (item.document) {
-                const DocumentAction a = item.document;
-                QObject::connect(action, &QAction::triggered, action, [doc, a, action] {
-                    if (doc)
-                        (doc.data()->*a)(action);
-                });
-            } else if (auto f = platformCommand(item.titleKey)) {
-                QObject::connect(action, &QAction::triggered, action, [doc, f, action] {
-                    if (doc)
-                        f(doc, action);
-                });
-            }
-        }
+        addItems(menu, m.items, doc);
         // Asked each time the menu opens; the document also pushes state
         // changes itself through validateMenus().
         QObject::connect(menu, &QMenu::aboutToShow, menu, [doc] {

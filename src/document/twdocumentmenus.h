@@ -15,6 +15,12 @@ namespace twmenus {
 // Builds the menus into the bar; the document's commands act on `document`.
 void buildMenuBar(QMenuBar* bar, TWDocument* document);
 
+// The preference key of a menu item that shows a setting, empty for every
+// other item. The item is checkable: checked while the on/off setting is on,
+// or, for an item whose data is one value of the setting, while the setting
+// holds that value.
+QString settingKey(const QAction* item);
+
 // Whether the document validates the item (the application's own commands,
 // such as New and Quit, are not asked about).
 bool isDocumentCommand(const QAction* item);

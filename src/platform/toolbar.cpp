@@ -62,9 +62,12 @@ void ToolbarItem::setMaxSize(const QSize& s)
 
 void ToolbarItem::setEnabled(bool on)
 {
+    const bool changed = m_enabled != on;
     m_enabled = on;
     if (m_widget)
         m_widget->setEnabled(on);
+    if (changed)
+        emit enabledChanged(on);
 }
 
 void ToolbarItem::trigger()

@@ -64,6 +64,10 @@ public:
     // The widget the toolbar shows for this item (made on insertion).
     QWidget* widget() const { return m_widget; }
 
+signals:
+    // The enabled state has changed (menu commands that follow it listen).
+    void enabledChanged(bool enabled);
+
 private:
     friend class Toolbar;
     QWidget* makeWidget(Toolbar* toolbar);
