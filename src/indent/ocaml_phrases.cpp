@@ -120,10 +120,11 @@ bool TWOCamlIndenter::toplevel_phrase()
         }
         return false;
 
-    case MODULE: {
-        const int next = tt_tokenArray[size_t(tokenIndex)].num;
+    case MODULE:
+        // The form is chosen by the token after "module" as the grammar sees
+        // it, that is after any comment, which match() writes with "module".
         match(MODULE, 0);
-        if (next == TYPE) {
+        if (la == TYPE) {
             match(TYPE, 0);
             if (laIsName())
                 match(la, 1);
@@ -133,7 +134,7 @@ bool TWOCamlIndenter::toplevel_phrase()
             }
             return false;
         }
-        if (next == REC) {
+        if (la == REC) {
             match(REC, 0);
             bool first = true;
             while (first || la == AND) {
@@ -168,7 +169,6 @@ bool TWOCamlIndenter::toplevel_phrase()
             return begin_module_expr(1) || end_module_expr(1);
         }
         return false;
-    }
 
     case OPEN:
         match(OPEN, 0);
@@ -185,7 +185,10 @@ bool TWOCamlIndenter::toplevel_phrase()
     case INCLUDE: {
         match(INCLUDE, 0);
         const QXIndentLexerContext point = save();
-        if (!begin_module_expr(1) && !end_module_expr(1))
+        // A module path also begins a module type; when "with" follows it,
+        // the argument is a module type with constraints (an interface's
+        // "include S with type t := t"), since no phrase begins with "with".
+        if (!begin_module_expr(1) && !end_module_expr(1) && la != WITH)
             return false;
         restore(point);
         return begin_module_type(1) || end_module_type(1);
@@ -310,10 +313,9 @@ bool TWOCamlIndenter::definition(int n)
         }
         return false;
 
-    case MODULE: {
-        const int next = tt_tokenArray[size_t(tokenIndex)].num;
+    case MODULE:
         match(MODULE, n);
-        if (next == TYPE) {
+        if (la == TYPE) {
             match(TYPE, n);
             if (laIsName())
                 match(la, n);
@@ -322,7 +324,7 @@ bool TWOCamlIndenter::definition(int n)
             match(la, n);
             return begin_module_type(n) || end_module_type(n);
         }
-        if (next == REC) {
+        if (la == REC) {
             match(REC, n);
             if (match(CAPITALIZED_IDENT, n) || match(COLON, n) || begin_module_type(n)
                 || end_module_type(n) || !textIs("="_L1))
@@ -334,8 +336,9 @@ bool TWOCamlIndenter::definition(int n)
                 match(AND, n);
                 if (match(CAPITALIZED_IDENT, n) || match(COLON, n))
                     return true;
-                if (!begin_module_type(n))
-                    end_module_type(n);
+                // A malformed module type here goes on to the "=".
+                begin_module_type(n);
+                end_module_type(n);
                 if (!textIs("="_L1))
                     return true;
                 match(la, n);
@@ -360,7 +363,6 @@ bool TWOCamlIndenter::definition(int n)
             return true;
         match(la, n);
         return begin_module_expr(n) || end_module_expr(n);
-    }
 
     case OPEN:
         match(OPEN, n);

@@ -122,6 +122,22 @@ const Case kEngineCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Engine, IndentCases, ::testing::ValuesIn(kEngineCases), caseName);
 
+// Phrase and structure-item forms chosen by what follows their keyword.
+const Case kPhraseCases[] = {
+    {"CommentBeforeModuleType", "module (* c *)\ntype S =\nsig end", kInOn,
+     "module (* c *)\ntype S =\n  sig end"},
+    {"CommentsBeforeItemForms", "module M = struct\nmodule (* c *) rec A : S = struct end\nmodule (* d *) type T = sig end\nend",
+     kInOn,
+     "module M = struct\n    module (* c *) rec A: S = struct end\n    module (* d *) type T = sig end\n  end"},
+    {"IncludeOfConstrainedModuleType", "include S\nwith type t := t\ninclude M\ninclude (S with type t = int)",
+     kInOn, "include S\n  with type t := t\ninclude M\ninclude (S with type t = int)"},
+    {"RecursiveModuleLaterTypeGoesOnToEquals",
+     "module M = struct module rec A : S = struct end and B : module type of with type t = int = struct end end",
+     kInOn,
+     "module M = struct module rec A: S = struct end and B: module type of with type t = int = struct end end"},
+};
+INSTANTIATE_TEST_SUITE_P(Phrases, IndentCases, ::testing::ValuesIn(kPhraseCases), caseName);
+
 // Two tokens the spacing rules would glue together into another token.
 const Case kFusionCases[] = {
     {"SemicolonBeforeEndmark", "print_int 1; ;;", kInOn, "print_int 1; ;;"},
