@@ -363,9 +363,11 @@ void IndenterScan::operatorRun()
 {
     // The run may take the last character of the text: the sentinel after it
     // is no operator character, and cutting "<>" into "<" ">" would change the
-    // program once the indenter re-spaces it.
+    // program once the indenter re-spaces it. For the same reason a run goes
+    // on up to a ")" ("(<>)", "(@@)"); only a "*" stays out of it there, so
+    // that "*)" is never split.
     ScanChars& c = *m_chars;
-    while (!c.atEnd(p) && c.isOpCharAt(p) && !c.opens(p + 1, u')')
+    while (!c.atEnd(p) && c.isOpCharAt(p) && !(c.opens(p, u'*') && c.opens(p + 1, u')'))
            && !(c.opens(p, u';') && c.opens(p + 1, u';')))
         ++p;
 }

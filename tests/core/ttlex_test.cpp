@@ -81,6 +81,10 @@ const DumpCase kOCamlCases[] = {
     {u"x >="sv, "LOWERCASE_IDENT[x]11 INFIX_SYMBOL[>=]11 $"},
     {u"x ||"sv, "LOWERCASE_IDENT[x]11 INFIX_SYMBOL[||]11 $"},
     {u"x |>"sv, "LOWERCASE_IDENT[x]11 INFIX_SYMBOL[|>]11 $"},
+    // Mended: a run goes on up to a ")", so an operator named in parentheses
+    // stays whole; only "*)" is kept apart.
+    {u"(<>) (++) (+*)"sv,
+     "LPAR[(]10 INFIX_SYMBOL[<>]11 RPAR[)]01 LPAR[(]10 INFIX_SYMBOL[++]11 RPAR[)]01 LPAR[(]10 INFIX_SYMBOL[+]11 OTHER[*)]11 $"},
     // Mended: strings inside comments are skipped.
     {u"(* \"*)\" *) \"a  b\""sv, "COMMENT[(* \"*)\" *)]11 STRING[\"a  b\"]11 $"},
     {u"(* it's '\"' *) x"sv, "COMMENT[(* it's '\"' *)]11 LOWERCASE_IDENT[x]11 $"},

@@ -80,6 +80,9 @@ const DumpCase kCamlLightCases[] = {
     {u"x ||"sv, "IDENTIFIER[x]11 OTHER[||]11 $"},
     {u"x +="sv, "IDENTIFIER[x]11 OTHER[+=]11 $"},
     {u"->>"sv, "OTHER[->>]11 $"},
+    // Mended: a run goes on up to a ")", so an operator named in parentheses
+    // stays whole; only "*)" is kept apart.
+    {u"(<>) (@@) (+*)"sv, "LPAR[(]10 OTHER[<>]11 RPAR[)]01 LPAR[(]10 OTHER[@@]11 RPAR[)]01 LPAR[(]10 OTHER[+]11 OTHER[*)]11 $"},
     // Mended: strings inside comments are skipped, so their "*)" ends nothing.
     {u"(* \"*)\" *) \"a  b\""sv, "COMMENT[(* \"*)\" *)]11 STRING[\"a  b\"]11 $"},
     {u"(* '\"' don't '\\\"' *) x"sv, "COMMENT[(* '\"' don't '\\\"' *)]11 IDENTIFIER[x]11 $"},

@@ -151,6 +151,7 @@ const Accepted kAccepted[] = {
 
     // The indenter lexer keeps a final operator and strings inside comments whole.
     {"operator_at_end_of_text", u"let b = a <>", kFour, u"let b = a <>"},
+    {"operator_named_in_parentheses", u"let f = (<>) (@@);;", kFour, u"let f = (<>) (@@);;"},
     {"string_inside_comment", u"(* \"*)\" *) x", kFour, u"(* \"*)\" *) x"},
 };
 
