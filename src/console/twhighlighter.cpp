@@ -163,7 +163,11 @@ void TWHighlighter::textDidChange()
     if (m_note.pending) {
         m_note.pending = false;
         requestFlash(m_note.first, m_note.end, m_note.deplacement);
-        showPendingFlash();
+        // The flash goes with colouring: an edit that recoloured no token
+        // (a deletion at the start that lined up at once) leaves a flash
+        // that shows, or waits, as it is.
+        if (m_note.end > m_note.first)
+            showPendingFlash();
     }
     setCommandRange();
     // Qt moves the caret before it reports the text change, so the phrase

@@ -203,9 +203,57 @@ TEST(DifferentialFuzz, RandomEditsKeepTheTokensEqualToAFromScratchLex)
             } else {
                 view->undo();
             }
+            // A selection somewhere, so that the phrase values are checked
+            // for more than the caret an edit leaves.
+            if (rng.bounded(4) == 0) {
+                const int now = view->textLength();
+                placeCaret(*view, int(rng.bounded(now + 1)), int(rng.bounded(now + 1)));
+            }
             ASSERT_TRUE(matchesFromScratch(*view))
                 << "seed " << seed << " round " << round << " edit at " << pos << "\nbefore: "
                 << before.toStdString() << "\nafter:  " << view->rawText().toStdString();
+        }
+    }
+}
+
+// One edit block may hold several edits far apart; Qt then reports a single
+// change that spans them all, and undo and redo replay the block at once.
+TEST(DifferentialFuzz, EditBlocksWithSeveralEditsAndTheirUndo)
+{
+    const QStringList pieces = {
+        QStringLiteral("("), QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("\""),
+        QStringLiteral("'"), QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral(";;"),
+        QStringLiteral("a"), QStringLiteral("(*"), QStringLiteral("*)"), QStringLiteral("\u00E9"),
+        QStringLiteral("\U0001F600"),
+    };
+    for (quint32 seed : {11u, 4242u}) {
+        QRandomGenerator rng(seed);
+        auto view = makePane(lines(40));
+        for (int round = 0; round < 120; ++round) {
+            QTextCursor c(view->document());
+            c.beginEditBlock();
+            const int edits = 1 + int(rng.bounded(3));
+            for (int e = 0; e < edits; ++e) {
+                const int len = view->textLength();
+                const int pos = len > 0 ? int(rng.bounded(len + 1)) : 0;
+                c.setPosition(pos);
+                if (rng.bounded(2) == 0 || len == 0) {
+                    c.insertText(pieces[int(rng.bounded(pieces.size()))]);
+                } else {
+                    c.setPosition(std::min(len, pos + 1 + int(rng.bounded(5))), QTextCursor::KeepAnchor);
+                    c.removeSelectedText();
+                }
+            }
+            c.endEditBlock();
+            ASSERT_TRUE(matchesFromScratch(*view)) << "seed " << seed << " round " << round;
+            if (rng.bounded(4) == 0) {
+                view->undo();
+                ASSERT_TRUE(matchesFromScratch(*view)) << "undo, seed " << seed << " round " << round;
+                if (rng.bounded(2) == 0) {
+                    view->redo();
+                    ASSERT_TRUE(matchesFromScratch(*view)) << "redo, seed " << seed << " round " << round;
+                }
+            }
         }
     }
 }

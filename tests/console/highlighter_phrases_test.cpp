@@ -62,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"TripleSemicolon", QStringLiteral("a;;;b"), 5, 5, true, {}, {3, 2}}),
     [](const ::testing::TestParamInfo<PhraseCase>& info) { return std::string(info.param.name); });
 
+// Every selection of a text with terminators in and out of comments and
+// strings gives the values of a walk over all its tokens.
+TEST(PhraseRangesEdits, EverySelectionGivesTheValuesOfAWalkOverTheTokens)
+{
+    auto view = makePane(QStringLiteral("a;;b (* ;; *) c;;\"x;;\" d;; e"));
+    const int len = view->textLength();
+    for (int anchor = 0; anchor <= len; ++anchor) {
+        for (int caret = 0; caret <= len; ++caret) {
+            placeCaret(*view, caret, anchor);
+            ASSERT_TRUE(phrasesMatchFromScratch(*view));
+        }
+    }
+}
+
 TEST(PhraseRangesEdits, FollowTheTextAsPhrasesAreTypedAndDeleted)
 {
     auto view = makePane();
@@ -196,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"DoneOfDo", QStringLiteral("while a do b "), QStringLiteral("done"), 8, 2},
         MatchCase{"EndOfBegin", QStringLiteral("begin begin a end "), QStringLiteral("end"), 0, 5},
         MatchCase{"NestedComments", QStringLiteral("(* a (* b *) c "), QStringLiteral("*)"), 0, 2},
+        MatchCase{"CommentCloserInAString", QStringLiteral("(* x \"a "), QStringLiteral("*)"), 0, 2},
         MatchCase{"ArrayBrackets", QStringLiteral("[| 1; [2] "), QStringLiteral("|]"), 0, 2},
         MatchCase{"StreamBrackets", QStringLiteral("[< 'a "), QStringLiteral(">]"), 0, 2},
         MatchCase{"ObjectBraces", QStringLiteral("{< x = 1 "), QStringLiteral(">}"), 0, 2},
@@ -260,6 +275,30 @@ TEST(MatchFlash, AStaleRequestIsDroppedWhenItsCloserIsDeleted)
     QTest::qWait(300);
     EXPECT_TRUE(view->extraSelectionLayer(TWView::Layer::Match).isEmpty());
     EXPECT_EQ(view->rawText(), QStringLiteral("(a"));
+}
+
+TEST(MatchFlash, AnEditThatRecoloursNothingLeavesTheFlashAlone)
+{
+    auto view = makePane(QStringLiteral("x (a"));
+    placeCaret(*view, 4);
+    QTest::keyClicks(view.get(), QStringLiteral(")"));
+    ASSERT_EQ(view->extraSelectionLayer(TWView::Layer::Match).size(), 1);
+    // Deleting the first character (the caret stays after the closer) lines
+    // up at once: no token is re-lexed or recoloured, and the stored index
+    // now lies past the last token.
+    QTextCursor first(view->document());
+    first.setPosition(1, QTextCursor::KeepAnchor);
+    first.removeSelectedText();
+    ASSERT_EQ(view->rawText(), QStringLiteral(" (a)"));
+    EXPECT_TRUE(view->highlighter()->matchFlashPending());
+    const auto flash = view->extraSelectionLayer(TWView::Layer::Match);
+    ASSERT_EQ(flash.size(), 1);
+    EXPECT_EQ(flash[0].cursor.selectionStart(), 1);
+    EXPECT_EQ(flash[0].cursor.selectionEnd(), 2);
+    EXPECT_TRUE(matchesFromScratch(*view));
+    ASSERT_TRUE(twtest::waitUntil([&] { return !view->highlighter()->matchFlashPending(); },
+                                  std::chrono::seconds(2)));
+    EXPECT_TRUE(view->extraSelectionLayer(TWView::Layer::Match).isEmpty());
 }
 
 TEST(MatchFlash, DeletingTheCharacterAfterACloserRequestsNone)

@@ -113,8 +113,74 @@ inline std::string describe(const Token& t)
         + (t.delim ? " ;;" : "");
 }
 
+// The phrase values for a selection, worked out from a token list by
+// walking every token.
+struct Phrases {
+    bool inBuffer = true;
+    TWRange commandRange;
+    TWRange bufferRange;
+};
+
+inline Phrases referencePhrases(const std::vector<Token>& tokens, qint64 len, qint64 selStart, qint64 selEnd)
+{
+    Phrases out;
+    qint64 cmdStart = 0;
+    qint64 cmdEnd = 0;
+    qint64 last = 0;
+    for (const Token& t : tokens) {
+        if (!t.delim || t.depth != 0 || t.str != 0)
+            continue;
+        if (t.tokenEnd < selStart) {
+            cmdStart = t.tokenEnd;
+            last = t.tokenEnd;
+        } else {
+            last = t.tokenEnd;
+            if (cmdEnd == 0 && t.tokenEnd >= selEnd)
+                cmdEnd = t.tokenEnd;
+        }
+    }
+    if (selEnd < last) {
+        out.inBuffer = false;
+        out.commandRange = {cmdStart, cmdEnd - cmdStart};
+    } else if (last > cmdStart) {
+        out.inBuffer = false;
+        out.commandRange = {cmdStart, last - cmdStart};
+    }
+    out.bufferRange = {last, len - last};
+    return out;
+}
+
+inline std::string describe(const TWRange& r)
+{
+    return "(" + std::to_string(r.location) + ", " + std::to_string(r.length) + ")";
+}
+
+// The phrase values the pane holds for its selection equal those of a walk
+// over a from-scratch token list.
+inline ::testing::AssertionResult phrasesMatchFromScratch(const TWInputView& view)
+{
+    const qint64 len = view.textLength();
+    if (len == 0) {
+        if (view.commandRange() != TWRange())
+            return ::testing::AssertionFailure() << "empty text, commandRange " << describe(view.commandRange());
+        return ::testing::AssertionSuccess();
+    }
+    const QTextCursor c = view.textCursor();
+    const Phrases expected =
+        referencePhrases(referenceTokens(view.rawText()), len, c.selectionStart(), c.selectionEnd());
+    if (view.inBuffer() != expected.inBuffer || view.bufferRange() != expected.bufferRange
+        || (!expected.inBuffer && view.commandRange() != expected.commandRange))
+        return ::testing::AssertionFailure()
+            << "selection [" << c.selectionStart() << ", " << c.selectionEnd() << "): inBuffer " << view.inBuffer()
+            << " bufferRange " << describe(view.bufferRange()) << " commandRange " << describe(view.commandRange())
+            << ", from scratch inBuffer " << expected.inBuffer << " bufferRange " << describe(expected.bufferRange)
+            << " commandRange " << describe(expected.commandRange);
+    return ::testing::AssertionSuccess();
+}
+
 // The acceptance check after an edit: the incremental tokens equal a
-// from-scratch lex and every character carries its rule's colour.
+// from-scratch lex, every character carries its rule's colour and the phrase
+// values are those of the from-scratch tokens.
 inline ::testing::AssertionResult matchesFromScratch(const TWInputView& view)
 {
     const QString text = view.rawText();
@@ -139,7 +205,7 @@ inline ::testing::AssertionResult matchesFromScratch(const TWInputView& view)
                     << colours[size_t(i)].name().toStdString() << ", rule " << ruleColour(t).name().toStdString();
         }
     }
-    return ::testing::AssertionSuccess();
+    return phrasesMatchFromScratch(view);
 }
 
 // Puts the caret at `pos` and inserts `text` there the way typing does.
