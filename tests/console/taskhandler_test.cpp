@@ -415,6 +415,10 @@ TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
     view.setPlainText(QString());
     view.appendString(QString(kMax + 1, QLatin1Char('e')), Qt::blue);
     EXPECT_EQ(view.textLength(), kMax + 1);
+    // An answer after such a line loses and repeats nothing.
+    view.appendAnswer(u"\nabc"_qs);
+    view.appendAnswer(u"def\n"_qs);
+    EXPECT_EQ(transcript(), QString(kMax + 1, QLatin1Char('e')) + u"\nabcdef\n"_qs);
 }
 
 TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)
