@@ -75,6 +75,7 @@ TextFinder::TextFinder(QPlainTextEdit* client, FindBarContainer* container, Indi
     };
     m_client->installEventFilter(this);
     m_field->installEventFilter(this);
+    m_bar->installEventFilter(this);
 
     m_actions << addShortcut(m_bar, {QKeySequence(Qt::Key_Escape)}, this, [this] { hideFindBar(); })
               << addShortcut(m_bar, {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)},
@@ -85,6 +86,14 @@ TextFinder::TextFinder(QPlainTextEdit* client, FindBarContainer* container, Indi
 
 bool TextFinder::eventFilter(QObject* watched, QEvent* event)
 {
+    // Keys the search field leaves alone (Return once it has searched, the
+    // keypad's Enter, the arrows) would go on to the pane, whose text the
+    // bar sits in: Return would replace the match with a line break. They
+    // end at the bar. Shortcuts were looked at before and still work.
+    if (watched == m_bar && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));

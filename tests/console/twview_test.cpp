@@ -219,6 +219,18 @@ TEST(TWView, FindKeysReachTheFindBarBesideAMenuItemOfTheSameKey)
     EXPECT_EQ(view->textCursor().selectionStart(), 10);
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view->textCursor().selectionStart(), 10);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    // Keys the field does not use end at the bar: the match is not replaced
+    // by a line break, the selection does not move.
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_PageDown);
+    EXPECT_EQ(view->rawText(), QStringLiteral("let x = 1\nlet y = x\n"));
+    EXPECT_EQ(view->textCursor().selectionStart(), 10);
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("let"));
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(finder->isFindBarVisible());
 }
