@@ -1,6 +1,7 @@
 // Console figures: phrases per second through the task handler to the real
 // toplevel, beside the same phrases piped straight into `ocaml`; and the
-// cost of one pump tick with an empty and with a 5 MB transcript.
+// cost of one pump tick with an empty and with a 5 MB transcript; and a
+// toplevel printing a million blank lines while a phrase waits.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/console_benchmark
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -153,6 +155,41 @@ void idleTicks()
     }
 }
 
+// Line feeds count as an answer, so while they arrive with a phrase queued
+// every tick runs the prompt check: it must not read all the blanks again.
+void blankLinesWhileAPhraseWaits()
+{
+    constexpr int kLines = 1 << 20;
+    const QByteArray chunk(16384, '\n');
+    std::printf("\n%d blank lines in chunks of %lld, a tick after each chunk:\n", kLines,
+                static_cast<long long>(chunk.size()));
+    for (const bool queued : {false, true}) {
+        TWOutputView view;
+        TWTaskHandler handler(&view);
+        handler.timer()->stop();
+        handler.setCanSend(true);
+        handler.filterOutput("# ");
+        handler.addCommands(QStringLiteral("1;;\n2;;"));
+        (void)handler.filterInput();
+        if (!queued)
+            handler.removePendingCommands();
+        QElapsedTimer total;
+        total.start();
+        qint64 longest = 0;
+        for (int sent = 0; sent < kLines; sent += int(chunk.size())) {
+            QElapsedTimer one;
+            one.start();
+            handler.filterOutput(chunk);
+            (void)handler.filterInput();
+            longest = std::max(longest, one.elapsed());
+        }
+        std::printf("  %-44s %8lld ms  longest chunk and tick %lld ms\n",
+                    queued ? "a phrase waiting (prompt check each tick)" : "nothing waiting",
+                    static_cast<long long>(total.elapsed()), static_cast<long long>(longest));
+        handler.invalidate();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,5 +209,6 @@ int main(int argc, char** argv)
                     kPhrases / through, through / piped);
     }
     idleTicks();
+    blankLinesWhileAPhraseWaits();
     return 0;
 }

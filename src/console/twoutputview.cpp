@@ -140,7 +140,8 @@ QString TWOutputView::withBoundedLines(const QString& s) const
     while (i < n) {
         const qsizetype lf = s.indexOf(QLatin1Char('\n'), i);
         const qsizetype lineEnd = lf < 0 ? n : lf;
-        while (lineEnd - i > kMaxAnswerLine - lineLength) {
+        // The line so far may already be longer (an echo is never cut).
+        while (lineEnd - i > qMax<qsizetype>(kMaxAnswerLine - lineLength, 0)) {
             qsizetype cut = i + qMax<qsizetype>(kMaxAnswerLine - lineLength, 1);
             // Back off to a character boundary (not inside a surrogate pair,
             // not before a combining mark), within reason.

@@ -42,7 +42,8 @@ public:
 
     // Launches `path` (relative to the application root) with exactly the
     // environment and arguments given, in the folder that holds the
-    // application root. A child still present is left to end by itself.
+    // application root. A child still present is let go first: it is
+    // terminated if it still runs, and its end is not reported.
     void startWithPath(const QString& path, const QMap<QString, QString>& env,
                        const QStringList& args);
 

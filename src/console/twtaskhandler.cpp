@@ -48,7 +48,7 @@ TWTaskHandler::TWTaskHandler(TWOutputView* view, QObject* parent)
 {
     if (view) {
         view->setTaskHandler(this);
-        connect(view->document(), &QTextDocument::contentsChange, this, [this] { m_promptKnown = false; });
+        connect(view->document(), &QTextDocument::contentsChange, this, &TWTaskHandler::noteTranscriptChange);
     }
 }
 
@@ -98,24 +98,43 @@ QStringList TWTaskHandler::toArray(const QString& text)
     return tw::phrases::cutPhrases(text);
 }
 
+// Text added at the end leaves what was scanned as it was: the next check
+// reads only the new text. Any other change means a scan from the end.
+void TWTaskHandler::noteTranscriptChange(int position)
+{
+    if (m_promptKnown && position >= m_scannedEnd)
+        m_appendedSinceScan = true;
+    else
+        m_promptKnown = false;
+}
+
 bool TWTaskHandler::promptShown() const
 {
     if (!m_outputView)
         return false;
-    if (m_promptKnown)
+    if (m_promptKnown && !m_appendedSinceScan)
         return m_promptCached;
     const QTextDocument* doc = m_outputView->document();
     const int floor = m_answerStart.isNull() ? 0 : m_answerStart.position();
-    bool shown = false;
-    for (int pos = doc->characterCount() - 2; pos >= floor; --pos) {
+    const int end = doc->characterCount() - 1;
+    // A toplevel printing blank lines while a phrase waits must not make
+    // every tick read all the blanks again: they were read once already.
+    int stop = floor;
+    if (m_promptKnown)
+        stop = qMax(floor, m_scannedEnd);
+    else
+        m_lastNonBlank = -1;
+    for (int pos = end - 1; pos >= stop; --pos) {
         if (!doc->characterAt(pos).isSpace()) {
-            shown = isLonePrompt(doc, pos);
+            m_lastNonBlank = pos;
             break;
         }
     }
-    m_promptCached = shown;
+    m_scannedEnd = end;
+    m_appendedSinceScan = false;
     m_promptKnown = true;
-    return shown;
+    m_promptCached = m_lastNonBlank >= floor && isLonePrompt(doc, m_lastNonBlank);
+    return m_promptCached;
 }
 
 std::optional<QByteArray> TWTaskHandler::filterInput()

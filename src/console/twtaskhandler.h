@@ -90,6 +90,7 @@ signals:
 
 private:
     void markAnswerStart();
+    void noteTranscriptChange(int position);
 
     int m_toplevel = 0;
     QPointer<TWOutputView> m_outputView;
@@ -104,6 +105,14 @@ private:
     QTextCursor m_answerStart;
     // The prompt check's last result, good until the transcript or the
     // answer start changes: idle ticks read the flag and touch no text.
+    // Cleared, the next check scans back from the end; while only text has
+    // been added at the end since, it reads the added text alone.
     mutable bool m_promptKnown = false;
     mutable bool m_promptCached = false;
+    mutable bool m_appendedSinceScan = false;
+    // The transcript's length at the last check, and the last character
+    // that is not white space found at or after the answer start then
+    // (-1 when there was none).
+    mutable int m_scannedEnd = 0;
+    mutable int m_lastNonBlank = -1;
 };

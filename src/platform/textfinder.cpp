@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,17 +63,51 @@ TextFinder::TextFinder(QPlainTextEdit* client, FindBarContainer* container, Indi
     connect(m_field, &QLineEdit::textEdited, this, [this] { searchChanged(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { findNext(); });
 
-    m_actions << addShortcut(m_client, {QKeySequence::Find}, this, [this] { showFindBar(); })
-              << addShortcut(m_client, {QKeySequence::FindNext, QKeySequence(Qt::CTRL | Qt::Key_G)},
-                             this, [this] { findNext(); })
-              << addShortcut(m_client,
-                             {QKeySequence::FindPrevious, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
-                             this, [this] { findPrevious(); })
-              << addShortcut(m_bar, {QKeySequence(Qt::Key_Escape)}, this, [this] { hideFindBar(); })
+    // The pane's own keys are taken before any shortcut of the window is
+    // looked at: a menu item with the same key (the document's Find) would
+    // otherwise make the key ambiguous, and an ambiguous key does nothing.
+    m_keys = {
+        {QKeySequence::keyBindings(QKeySequence::Find), [this] { showFindBar(); }},
+        {QKeySequence::keyBindings(QKeySequence::FindNext) << QKeySequence(Qt::CTRL | Qt::Key_G),
+         [this] { findNext(); }},
+        {QKeySequence::keyBindings(QKeySequence::FindPrevious) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+         [this] { findPrevious(); }},
+    };
+    m_client->installEventFilter(this);
+    m_field->installEventFilter(this);
+    m_bar->installEventFilter(this);
+
+    m_actions << addShortcut(m_bar, {QKeySequence(Qt::Key_Escape)}, this, [this] { hideFindBar(); })
               << addShortcut(m_bar, {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)},
                              this, [this] { findPrevious(); });
 
     m_container->showFindBar(m_bar, false);
+}
+
+bool TextFinder::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys the search field leaves alone (Return once it has searched, the
+    // keypad's Enter, the arrows) would go on to the pane, whose text the
+    // bar sits in: Return would replace the match with a line break. They
+    // end at the bar. Shortcuts were looked at before and still work.
+    if (watched == m_bar && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const Key& command : std::as_const(m_keys)) {
+            if (!command.sequences.contains(pressed))
+                continue;
+            // Taken at ShortcutOverride, the key comes back as a key press.
+            if (event->type() == QEvent::KeyPress)
+                command.run();
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TextFinder::~TextFinder()

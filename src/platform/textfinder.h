@@ -7,6 +7,7 @@
 // which shows it above its text). The indicator is handed to a sink as extra
 // selections, so that the pane can keep it apart from its other highlights.
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,15 @@ public:
 
     QWidget* findBar() const { return m_bar; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Key {
+        QList<QKeySequence> sequences;
+        std::function<void()> run;
+    };
+
     bool find(bool backwards, bool fromSelectionStart);
     void searchChanged();
     void showIndicator(const QTextCursor& match);
@@ -72,6 +81,7 @@ private:
     bool m_incremental = false;
     bool m_indicatorShown = false;
     QList<QAction*> m_actions;
+    QList<Key> m_keys;
 };
 
 } // namespace tw

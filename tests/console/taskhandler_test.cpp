@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -228,6 +230,52 @@ TEST_F(TaskHandlerTest, PromptCheckTrimsAndWantsALoneHash)
     }
 }
 
+// The prompt check reads only what was added since its last look. Checked
+// against a plain reading of the text since the last phrase sent, over a
+// long mixed run of answers, sends, edits before the end and clears.
+TEST_F(TaskHandlerTest, PromptCheckAgreesWithAPlainReadingOfTheTranscript)
+{
+    handler.timer()->stop();
+    view.setOutputMode(MEDIUMOUTPUT);
+    handler.setToplevel(3);
+    int floor = 0;
+    const QByteArray pieces[] = {" ", "\n", "\t", "#", "# ", "x", "\n# ", "  \n\n", "#x", "val a = 1"};
+    std::mt19937 random(4);
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned what = random() % 20;
+        if (what < 12) {
+            handler.filterOutput(pieces[random() % std::size(pieces)]);
+        } else if (what < 15) {
+            (void)handler.promptShown();
+        } else if (what == 15) {
+            handler.addCommands(u"1;;"_qs);
+            handler.setCanSend(true);
+            if (tick())
+                floor = view.textLength();
+            handler.removePendingCommands();
+        } else if (what == 16) {
+            // An edit before the end, as folding makes.
+            QTextCursor cursor(view.document());
+            cursor.insertText(u"1;;\n"_qs);
+            floor += 4;
+        } else if (what == 17) {
+            view.appendString(u"echo #\n"_qs, Qt::blue);
+        } else if (what == 18) {
+            // Colours change, characters do not.
+            QTextCursor cursor(view.document());
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            QTextCharFormat red;
+            red.setForeground(Qt::red);
+            cursor.mergeCharFormat(red);
+        } else if (random() % 8 == 0) {
+            view.setPlainText(QString());
+            floor = 0;
+        }
+        const bool expected = transcript().mid(floor).trimmed().endsWith(QLatin1Char('#'));
+        ASSERT_EQ(handler.promptShown(), expected) << "step " << step;
+    }
+}
+
 TEST_F(TaskHandlerTest, FoldingEarlierEchoesKeepsTheAnswerStartInPlace)
 {
     view.setOutputMode(SHORTOUTPUT);
@@ -367,6 +415,10 @@ TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
     view.setPlainText(QString());
     view.appendString(QString(kMax + 1, QLatin1Char('e')), Qt::blue);
     EXPECT_EQ(view.textLength(), kMax + 1);
+    // An answer after such a line loses and repeats nothing.
+    view.appendAnswer(u"\nabc"_qs);
+    view.appendAnswer(u"def\n"_qs);
+    EXPECT_EQ(transcript(), QString(kMax + 1, QLatin1Char('e')) + u"\nabcdef\n"_qs);
 }
 
 TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)

@@ -245,6 +245,21 @@ TEST_F(ToplevelTest, RestartContinuesTheEchoBookkeeping)
     EXPECT_EQ(view.textInRange(handler.commandStartArray()[1], 3), u"2;;"_qs);
 }
 
+TEST_F(ToplevelTest, StartingAgainLetsTheOldChildGoWithoutReportingItsEnd)
+{
+    const QString sleeper = fakeLauncher("echo first\nexec sleep 60\n");
+    handler.startWithPath(sleeper, environment(), 1);
+    ASSERT_TRUE(waitFor(u"first"_qs));
+    QPointer<QProcess> old = handler.task();
+    handler.startWithPath(fakeLauncher("echo second\n"), environment(), 1);
+    ASSERT_TRUE(waitUntilGone(old)) << "the old child is terminated";
+    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 1) << "only the second child's end";
+    EXPECT_EQ(count(tw::localized(u"exited"_qs)), 1);
+    EXPECT_TRUE(transcript().contains(u"second"_qs));
+}
+
 // --- Process faults -----------------------------------------------------
 
 TEST_F(ToplevelTest, LauncherThatCannotStartIsReportedAndLeavesNothingRunning)

@@ -1,7 +1,11 @@
 #include "console/twview.h"
 
+#include <QAction>
 #include <QFontMetricsF>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
@@ -181,6 +185,54 @@ TEST(TWView, FindBarSearchesIncrementallyAndItsIndicatorCanBeCancelled)
     finder->hideFindBar();
     EXPECT_FALSE(finder->findBar()->isVisible());
     EXPECT_LE(view.viewport()->y(), view.frameWidth());
+}
+
+// The document's window has a Find menu item on the same key as the pane's
+// own: the key must still reach the pane's find bar, not be ambiguous.
+TEST(TWView, FindKeysReachTheFindBarBesideAMenuItemOfTheSameKey)
+{
+    QMainWindow window;
+    auto* view = new TWView;
+    window.setCentralWidget(view);
+    view->appendString(QStringLiteral("let x = 1\nlet y = x\n"));
+    view->setUsesFindBar(true);
+    view->setIncrementalSearchingEnabled(true);
+    tw::TextFinder* finder = view->textFinder();
+    int menuFinds = 0;
+    QAction* find = window.menuBar()->addMenu(QStringLiteral("Edit"))->addAction(QStringLiteral("Find"));
+    find->setShortcut(QKeySequence::Find);
+    QObject::connect(find, &QAction::triggered, [&] { ++menuFinds; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    view->setTextCursor(QTextCursor(view->document()));
+
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(finder->isFindBarVisible());
+    EXPECT_EQ(menuFinds, 0);
+    QWidget* field = finder->findBar()->findChild<QWidget*>(QStringLiteral("findField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("let"));
+    EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    QTest::keyClick(field, Qt::Key_F3);
+    EXPECT_EQ(view->textCursor().selectionStart(), 10);
+    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view->textCursor().selectionStart(), 10);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectionStart(), 0);
+    // Keys the field does not use end at the bar: the match is not replaced
+    // by a line break, the selection does not move.
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_PageDown);
+    EXPECT_EQ(view->rawText(), QStringLiteral("let x = 1\nlet y = x\n"));
+    EXPECT_EQ(view->textCursor().selectionStart(), 10);
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("let"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(finder->isFindBarVisible());
 }
 
 } // namespace
