@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 
 class TWTaskHandler;
 
@@ -67,6 +68,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // At most one repaint per frame while answers keep arriving.
+    static constexpr int kRepaintFrameMs = 16;
+    void coalesceRepaint();
+    void endRepaintFrame();
+
     void cancelFindIndicator();
     void appendInColor(const QString& s, const QColor& color);
     QString withBoundedLines(const QString& s) const;
@@ -75,4 +81,6 @@ private:
     QColor m_outputColor;
     QPointer<TWTaskHandler> m_taskHandler;
     QMetaObject::Connection m_colorObserver;
+    QTimer m_repaintFrame;
+    bool m_repaintHeld = false;
 };
