@@ -208,7 +208,7 @@ void commentOpen()
             while (view->highlighter()->colouringPending()) {
                 QElapsedTimer one;
                 one.start();
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 longest = std::max(longest, double(one.nsecsElapsed()) / 1e6);
             }
             stalls.push_back(longest);

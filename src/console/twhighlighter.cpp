@@ -9,6 +9,7 @@
 #include "core/tokens.h"
 #include "platform/base/notifier.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -45,6 +46,13 @@ bool isLoneUnit(char16_t u)
 // the view when it scrolls.
 constexpr qint64 kLongBlock = 2048;
 
+// An edit that recolours more blocks than this colours those shown at once
+// and the others in idle slices of a few milliseconds, so that no keystroke
+// blocks the window for long however long the text.
+constexpr int kImmediateBlocks = 400;
+constexpr int kSliceBlocks = 200;
+constexpr qint64 kSliceMs = 4;
+
 } // namespace
 
 TWHighlighter::TWHighlighter(TWInputView* textView)
@@ -65,6 +73,9 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
     m_viewCheck.setSingleShot(true);
     m_viewCheck.setInterval(0);
     connect(&m_viewCheck, &QTimer::timeout, this, &TWHighlighter::followView);
+    m_colourSlice.setSingleShot(true);
+    m_colourSlice.setInterval(0);
+    connect(&m_colourSlice, &QTimer::timeout, this, [this] { colourPending(kSliceMs); });
     auto scrolled = [this] { m_viewCheck.start(); };
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
@@ -163,19 +174,106 @@ void TWHighlighter::relexAndColour()
     if (covered && change.head == change.oldEnd && change.head == change.newEnd)
         return;
     const qint64 deplacement = m_text.size() - oldLen;
+    shiftPending(change, deplacement);
     const TWRange recolour = relex(change.head, change.oldEnd, deplacement);
     m_note = {recolour.location, recolour.end(), deplacement, true};
-    if (m_tokens.empty())
+    if (m_tokens.empty()) {
+        m_pendingFrom = m_pendingTo = -1;
         return;
+    }
     // The blocks the edit touched hold shifted tokens even where none of
     // them needs a new colour.
     qint64 from = change.head;
     qint64 to = change.newEnd;
     if (recolour.length > 0) {
-        from = std::min(from, m_tokens.at(recolour.location).pos);
+        from = std::min(from, m_tokens.at(recolour.location).begin());
         to = std::max(to, m_tokens.at(recolour.end() - 1).end());
     }
-    refreshBlocks(from, to);
+    colourBlocks(from, to, {m_view->textCursor().position(), 0});
+}
+
+// Colours the blocks holding [from, to]: at once when they are few. When
+// they are many (a comment opened at the top of a long text), the blocks of
+// `now` and those shown get their colours at once and the rest in short
+// idle slices; the tokens, the phrase ranges and Send are exact at once all
+// the same, only the painting of colours off the screen follows.
+void TWHighlighter::colourBlocks(qint64 from, qint64 to, TWRange now)
+{
+    const QTextDocument* doc = m_view->document();
+    const int lastPos = doc->characterCount() - 1;
+    const int firstBlock = doc->findBlock(int(std::clamp<qint64>(from, 0, lastPos))).blockNumber();
+    const int lastBlock = doc->findBlock(int(std::clamp<qint64>(to, 0, lastPos))).blockNumber();
+    if (lastBlock - firstBlock < kImmediateBlocks) {
+        refreshBlocks(from, to);
+        return;
+    }
+    m_pendingFrom = m_pendingFrom < 0 ? from : std::min(m_pendingFrom, from);
+    m_pendingTo = std::max(m_pendingTo, to);
+    if (now.location >= 0)
+        refreshBlocks(now.location, now.end());
+    const TWRange shown = m_view->shownRange();
+    const qint64 a = std::max(from, shown.location);
+    const qint64 b = std::min(to, shown.end());
+    if (a <= b)
+        refreshBlocks(a, b);
+    m_colourSlice.start();
+}
+
+// Where the blocks still to be coloured are after an edit. The span may
+// grow over the edit; colouring a block twice does no harm.
+void TWHighlighter::shiftPending(const Span& change, qint64 deplacement)
+{
+    if (m_pendingFrom < 0)
+        return;
+    auto moved = [&](qint64 p, qint64 inside) { return p >= change.oldEnd ? p + deplacement : p > change.head ? inside : p; };
+    m_pendingFrom = moved(m_pendingFrom, change.head);
+    m_pendingTo = moved(m_pendingTo, change.newEnd);
+    const qint64 len = m_text.size();
+    if (m_pendingFrom > len)
+        m_pendingFrom = m_pendingTo = -1;
+    else
+        m_pendingTo = std::min(m_pendingTo, len);
+}
+
+// One idle slice: colours pending blocks for a few milliseconds (all of
+// them when `budgetMs` is negative) and comes back for the rest.
+void TWHighlighter::colourPending(qint64 budgetMs)
+{
+    if (m_pendingFrom < 0)
+        return;
+    if (m_tokens.empty()) {
+        m_pendingFrom = m_pendingTo = -1;
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QTextDocument* doc = m_view->document();
+    const int lastPos = doc->characterCount() - 1;
+    const TWRange shown = m_view->shownRange();
+    while (m_pendingFrom >= 0) {
+        const QTextBlock first = doc->findBlock(int(std::clamp<qint64>(m_pendingFrom, 0, lastPos)));
+        const int lastNumber = std::min(first.blockNumber() + kSliceBlocks - 1,
+                                        doc->findBlock(int(std::clamp<qint64>(m_pendingTo, 0, lastPos))).blockNumber());
+        const QTextBlock last = doc->findBlockByNumber(lastNumber);
+        const qint64 chunkFrom = first.position();
+        const qint64 chunkTo = last.position() + last.length() - 1;
+        const bool seen = chunkFrom <= shown.end() && chunkTo >= shown.location;
+        refreshBlocks(chunkFrom, chunkTo, !seen);
+        if (chunkTo >= m_pendingTo || !last.next().isValid())
+            m_pendingFrom = m_pendingTo = -1;
+        else
+            m_pendingFrom = chunkTo + 1;
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
+            break;
+    }
+    if (m_pendingFrom >= 0)
+        m_colourSlice.start();
+}
+
+void TWHighlighter::finishColouring()
+{
+    m_colourSlice.stop();
+    colourPending(-1);
 }
 
 void TWHighlighter::textDidChange()
@@ -261,13 +359,9 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
         m_tokens.replace(start, resync - start, fresh);
 
     const qsizetype lexedEnd = start + qsizetype(fresh.size());
-    qsizetype end = start;
-    const qsizetype count = m_tokens.size();
-    for (; end < count; ++end) {
-        if (setTokenStateAtIndex(end) && end >= lexedEnd)
-            break;
-    }
-    updateTerminators(pos, to, deplacement, start, end);
+    std::vector<Terminator> rebuilt;
+    const qsizetype end = propagateStates(start, lexedEnd, rebuilt);
+    updateTerminators(pos, to, deplacement, start, end, rebuilt);
     return {start, end - start};
 }
 
@@ -343,8 +437,8 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
                 }
             }
             Token t;
-            t.pos = b;
-            t.length = e - b;
+            t.pos = qint32(b);
+            t.length = qint32(e - b);
             t.kind = qint8(kind);
             t.delim = kind == KEYSYM && t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
             fresh.push_back(t);
@@ -357,17 +451,12 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
     }
 }
 
-bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
+namespace {
+
+// The lexical state after a token of `kind`, from the state before it.
+inline void stepState(qint64 kind, qint64& str, qint64& depth)
 {
-    qint64 str = 0;
-    qint64 depth = 0;
-    if (index > 0) {
-        const Token before = m_tokens.at(index - 1);
-        str = before.str;
-        depth = before.depth;
-    }
-    Token t = m_tokens.at(index);
-    switch (t.kind) {
+    switch (kind) {
     case STRING:
         str = 1 - str;
         break;
@@ -382,10 +471,54 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
     default:
         break;
     }
+}
+
+} // namespace
+
+// setTokenStateAtIndex for i = start, start + 1, ... until a token at or
+// after `lexedEnd` keeps its state; returns where it stopped, and gives the
+// phrase terminators among the tokens it went over. One pass over the stored
+// records: opening a comment at the top of a long text re-states every later
+// token at once, and that must stay a few milliseconds.
+qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, std::vector<Terminator>& terminators)
+{
+    qint64 str = 0;
+    qint64 depth = 0;
+    if (start > 0) {
+        const Token before = m_tokens.at(start - 1);
+        str = before.str;
+        depth = before.depth;
+    }
+    return m_tokens.scanFrom(start, [&](qsizetype i, Token& t, qint64 shift) {
+        stepState(t.kind, str, depth);
+        if (t.str == str && t.depth == depth) {
+            if (i >= lexedEnd)
+                return false;
+        } else {
+            t.str = qint8(str);
+            t.depth = qint32(depth);
+        }
+        if (isTerminator(t))
+            terminators.push_back({qint32(t.end() + shift)});
+        return true;
+    });
+}
+
+bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
+{
+    qint64 str = 0;
+    qint64 depth = 0;
+    if (index > 0) {
+        const Token before = m_tokens.at(index - 1);
+        str = before.str;
+        depth = before.depth;
+    }
+    Token t = m_tokens.at(index);
+    stepState(t.kind, str, depth);
     if (t.str == str && t.depth == depth)
         return true;
     t.str = qint8(str);
-    t.depth = depth;
+    t.depth = qint32(depth);
     m_tokens.set(index, t);
     return false;
 }
@@ -395,7 +528,7 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
 // belonged to tokens that were replaced; the entries up to the end of the
 // last re-lexed or re-stated token are rebuilt from the tokens.
 void TWHighlighter::updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first,
-                                      qsizetype end)
+                                      qsizetype end, const std::vector<Terminator>& rebuilt)
 {
     const qsizetype a = m_terminators.partitionPoint([restart](const Terminator& t) { return t.pos <= restart; });
     const qsizetype b = m_terminators.partitionPoint([to](const Terminator& t) { return t.pos < to; });
@@ -404,12 +537,6 @@ void TWHighlighter::updateTerminators(qint64 restart, qint64 to, qint64 deplacem
     m_terminators.shiftFrom(a, deplacement);
     const qint64 rebuiltEnd = end > first ? m_tokens.at(end - 1).end() : restart;
     const qsizetype c = m_terminators.partitionPoint([rebuiltEnd](const Terminator& t) { return t.pos <= rebuiltEnd; });
-    std::vector<Terminator> rebuilt;
-    for (qsizetype i = first; i < end; ++i) {
-        const Token t = m_tokens.at(i);
-        if (isTerminator(t))
-            rebuilt.push_back({t.end()});
-    }
     m_terminators.replace(a, std::max<qsizetype>(c - a, 0), rebuilt);
 }
 
@@ -504,7 +631,7 @@ void TWHighlighter::colorizeInRange(TWRange tokenRange)
         return;
     const qsizetype first = qsizetype(std::max<qint64>(tokenRange.location, 0));
     const qsizetype last = qsizetype(std::min<qint64>(tokenRange.end(), count) - 1);
-    refreshBlocks(m_tokens.at(first).pos, m_tokens.at(last).end());
+    colourBlocks(m_tokens.at(first).begin(), m_tokens.at(last).end(), {-1, 0});
     showPendingFlash();
 }
 
@@ -525,7 +652,7 @@ void TWHighlighter::showPendingFlash()
 // [from, to], from the tokens that lie in it, and has the blocks laid out
 // again. A token may run over a block end (a character literal holding a
 // line feed), so each block takes its own part of it.
-void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
+void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
 {
     QTextDocument* doc = m_view->document();
     const int lastPos = doc->characterCount() - 1;
@@ -563,7 +690,7 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
             const Token t = m_tokens.at(ti);
             if (t.pos >= we)
                 break;
-            const qint64 s = std::max(t.pos, ws);
+            const qint64 s = std::max(t.begin(), ws);
             const qint64 e = std::min(t.end(), we);
             const qint64 entry = colourEntry(t.kind, t.str, t.depth);
             const QTextCharFormat* format = formats.at(entry);
@@ -588,7 +715,7 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
     }
     const int dirtyTo = std::min(last.position() + last.length(), doc->characterCount());
     if (auto* layout = qobject_cast<TWTextLayout*>(doc->documentLayout()))
-        layout->formatsChanged(dirtyFrom, dirtyTo);
+        layout->formatsChanged(dirtyFrom, dirtyTo, unseen);
     else
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
@@ -619,6 +746,14 @@ void TWHighlighter::followView()
 {
     if (m_tokens.empty())
         return;
+    if (m_pendingFrom >= 0) {
+        // Blocks still waiting for their colours come first when shown.
+        const TWRange shown = m_view->shownRange();
+        const qint64 a = std::max(m_pendingFrom, shown.location);
+        const qint64 b = std::min(m_pendingTo, shown.end());
+        if (a <= b)
+            refreshBlocks(a, b);
+    }
     const QTextDocument* doc = m_view->document();
     const qint64 size = m_view->colourWindowLength(kLongBlock);
     for (const TWRange& shown : m_view->shownSpans(kLongBlock)) {
@@ -744,7 +879,7 @@ void TWHighlighter::highlightMatchingToken(qsizetype index)
         return;
     }
     const Token match = m_tokens.at(i);
-    m_view->addTemporaryBackground({match.pos, match.length}, readColor(defaultsDictionary, VRNMatchColorKey));
+    m_view->addTemporaryBackground({match.begin(), match.length}, readColor(defaultsDictionary, VRNMatchColorKey));
     QTimer::singleShot(kMatchFlashMilliseconds, this, &TWHighlighter::restoreBackground);
 }
 

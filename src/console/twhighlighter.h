@@ -82,27 +82,32 @@ public:
     // made. Tests guard the per-keystroke cost with them.
     qint64 lexerCalls() const { return m_lexerCalls; }
     qint64 resyncComparisons() const { return m_resyncComparisons; }
-    // Whether colours of blocks still wait to be painted.
-    bool colouringPending() const { return false; }
+    // Whether colours of blocks off the screen still wait to be painted
+    // (they follow in idle slices), and colouring them all at once.
+    bool colouringPending() const { return m_pendingFrom >= 0; }
+    void finishColouring();
 
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
 
 private:
-    // Storage form of a token: the position is shifted lazily.
+    // Storage form of a token, 16 bytes (a big file holds millions): the
+    // position is shifted lazily; Qt's text positions are ints.
     struct Token {
-        qint64 pos = 0;
-        qint64 length = 0;
-        qint64 depth = 0;
+        qint32 pos = 0;
+        qint32 length = 0;
+        qint32 depth = 0;
         qint8 kind = 0;
         qint8 str = 0;
         bool delim = false;
 
-        qint64 end() const { return pos + length; }
+        qint64 begin() const { return pos; }
+        qint64 end() const { return qint64(pos) + length; }
     };
+    static_assert(sizeof(Token) == 16);
     // The end of a phrase terminator (a ";;" outside comments and strings).
     struct Terminator {
-        qint64 pos = 0;
+        qint32 pos = 0;
     };
     struct Span {
         qint64 head = 0;    // length of the unchanged head
@@ -119,11 +124,16 @@ private:
     bool restartAfter(qsizetype index) const;
     void lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
                  qsizetype& resyncIndex);
-    void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end);
+    qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, std::vector<Terminator>& terminators);
+    void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
+                           const std::vector<Terminator>& rebuilt);
     static bool isTerminator(const Token& t) { return t.delim && t.depth == 0 && t.str == 0; }
     static bool qualifiesForFlash(const Token& t);
     void requestFlash(qsizetype first, qsizetype end, qint64 deplacement);
-    void refreshBlocks(qint64 from, qint64 to);
+    void refreshBlocks(qint64 from, qint64 to, bool unseen = false);
+    void colourBlocks(qint64 from, qint64 to, TWRange now);
+    void shiftPending(const Span& change, qint64 deplacement);
+    void colourPending(qint64 budgetMs);
     TWRange colourWindow(const QTextBlock& block) const;
     void followView();
     TWRange selection() const;
@@ -159,6 +169,11 @@ private:
     // Where the next window of a long block is centred; -1: by the caret.
     qint64 m_windowCentre = -1;
     QTimer m_viewCheck;
+    // The blocks holding [m_pendingFrom, m_pendingTo] may still lack their
+    // colours; -1 when none.
+    qint64 m_pendingFrom = -1;
+    qint64 m_pendingTo = -1;
+    QTimer m_colourSlice;
 
     qint64 m_lexerCalls = 0;
     qint64 m_resyncComparisons = 0;

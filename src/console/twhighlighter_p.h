@@ -66,7 +66,7 @@ private:
     void grow(qsizetype needed)
     {
         const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
-        const qsizetype gap = std::max(needed, size() / 4 + 256);
+        const qsizetype gap = needed + (size() + needed) / 4 + 256;
         std::vector<char16_t> grown(size_t(m_gapStart + gap + tail));
         std::copy_n(m_data.data(), m_gapStart, grown.data());
         std::copy_n(m_data.data() + m_gapStart + m_gapLen, tail, grown.data() + m_gapStart + gap);
@@ -152,6 +152,28 @@ public:
         m_stepDelta = 0;
     }
 
+    // Visits the records from index i on, in order, while `f(index, record,
+    // shift)` returns true; `shift` is what the record's stored position
+    // still owes (real position = record.pos + shift). The record may be
+    // changed, its position excepted. Returns the index where it stopped.
+    template <typename F>
+    qsizetype scanFrom(qsizetype i, F f)
+    {
+        // Up to four runs: before and after the gap, each before and after
+        // the pending step; within a run the records are contiguous.
+        const qsizetype n = size();
+        const qsizetype bounds[] = {std::min(m_gapStart, m_stepIndex), m_gapStart, std::max(m_gapStart, m_stepIndex), n};
+        for (const qsizetype bound : bounds) {
+            const qint64 shift = i >= m_stepIndex ? m_stepDelta : qint64(0);
+            T* record = m_data.data() + physical(i);
+            for (; i < bound; ++i, ++record) {
+                if (!f(i, *record, shift))
+                    return i;
+            }
+        }
+        return n;
+    }
+
     // The first index at which `pred` fails; `pred` must hold on a prefix.
     template <typename Pred>
     qsizetype partitionPoint(Pred pred) const
@@ -198,7 +220,9 @@ private:
     void grow(qsizetype needed)
     {
         const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
-        const qsizetype gap = std::max(needed, size() / 4 + 64);
+        // Room for edits after a big fill too, so that the first keystroke
+        // elsewhere moves the gap instead of copying everything anew.
+        const qsizetype gap = needed + (size() + needed) / 4 + 64;
         std::vector<T> grown(size_t(m_gapStart + gap + tail));
         std::move(m_data.begin(), m_data.begin() + m_gapStart, grown.begin());
         std::move(m_data.end() - tail, m_data.end(), grown.begin() + m_gapStart + gap);

@@ -184,6 +184,19 @@ QList<TWRange> TWInputView::shownSpans(qint64 minLength) const
     return spans;
 }
 
+TWRange TWInputView::shownRange() const
+{
+    const QTextBlock first = firstVisibleBlock();
+    if (!first.isValid())
+        return {0, 0};
+    // Counted by lines, not laid out: this is asked during edits too.
+    const int rows = viewport()->height() / std::max(QFontMetrics(font()).lineSpacing(), 1) + 2;
+    QTextBlock last = first;
+    for (int i = 0; i < rows && last.next().isValid(); ++i)
+        last = last.next();
+    return {first.position(), last.position() + last.length() - 1 - first.position()};
+}
+
 // ---------------------------------------------------------------------------
 // Status line
 

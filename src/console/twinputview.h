@@ -85,6 +85,9 @@ public:
     // The parts of the blocks longer than `minLength` that the viewport
     // shows, one range per block.
     QList<TWRange> shownSpans(qint64 minLength) const;
+    // The text of the blocks the viewport shows, or may show after the edit
+    // under way (a little more, never less).
+    TWRange shownRange() const;
 
     // The new-line command: Return starts the new line with the blanks and
     // tabs that begin the caret's line; any other new-line key (the keypad's

@@ -18,60 +18,58 @@ void TWTextLayout::noteEdit(int from, int charsRemoved, int charsAdded)
     m_inEdit = true;
 }
 
-void TWTextLayout::formatsChanged(int from, int to)
+void TWTextLayout::formatsChanged(int from, int to, bool unseen)
 {
     if (to < from)
         return;
-    if (m_formatsFrom < 0) {
-        m_formatsFrom = from;
-        m_formatsTo = to;
-    } else {
-        m_formatsFrom = std::min(m_formatsFrom, from);
-        m_formatsTo = std::max(m_formatsTo, to);
-    }
+    if (!unseen)
+        m_formats.append({from, to});
     // Setting formats left a change pending in the document; outside an edit
     // this hands it to documentChanged now (during one Qt does so itself).
-    if (!m_inEdit)
+    if (!m_inEdit) {
+        m_unseenOnly = unseen;
         document()->markContentsDirty(from, std::max(to - from, 0));
+        m_unseenOnly = false;
+    }
 }
 
 void TWTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     const Edit edit = m_edit;
-    const int formatsFrom = m_formatsFrom;
-    const int formatsTo = m_formatsTo;
+    const QList<Formats> formats = m_formats;
     m_edit = Edit();
-    m_formatsFrom = m_formatsTo = -1;
+    m_formats.clear();
     m_inEdit = false;
     // A change that is not the edit heard plus formats (an edit made while
     // another was being reported) is passed on as Qt reports it.
     const bool explained = edit.known && from <= edit.from
         && qint64(charsAdded) - charsRemoved == qint64(edit.added) - edit.removed;
-    if (!explained && (edit.known || formatsFrom < 0)) {
+    if (edit.known && !explained) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        return;
+    }
+    if (!edit.known && formats.isEmpty()) {
+        if (!m_unseenOnly)
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         return;
     }
     if (edit.known)
         QPlainTextDocumentLayout::documentChanged(edit.from, edit.removed, edit.added);
-    if (formatsFrom < 0)
-        return;
-    // Blocks the edit itself has laid out again need nothing more.
     const QTextDocument* doc = document();
-    int a = formatsFrom;
-    int b = formatsTo;
+    int editFrom = -1;
+    int editTo = -1;
     if (edit.known) {
         const QTextBlock first = doc->findBlock(edit.from);
         const QTextBlock last = doc->findBlock(std::max(edit.from, edit.from + edit.added - 1));
-        const int editFrom = first.position();
-        const int editTo = last.position() + last.length();
-        if (a >= editFrom && b <= editTo)
-            return;
-        // Only blocks on one side of the edit would be missed; laying out the
-        // edited ones again with them costs one more pass over few blocks.
-        a = std::min(a, editFrom);
-        b = std::max(b, editTo);
+        editFrom = first.position();
+        editTo = last.position() + last.length();
     }
-    relayout(a, b);
+    for (const Formats& f : formats) {
+        // Blocks the edit itself has laid out again need nothing more.
+        if (edit.known && f.from >= editFrom && f.to <= editTo)
+            continue;
+        relayout(f.from, f.to);
+    }
 }
 
 // The blocks holding [from, to) are laid out again: one block as an edit of

@@ -8,6 +8,7 @@
 // hands Qt's layout the two apart: a keystroke that changes the colours of no
 // other line lays out and repaints its own line only.
 
+#include <QList>
 #include <QPlainTextDocumentLayout>
 
 class TWTextLayout : public QPlainTextDocumentLayout {
@@ -17,8 +18,10 @@ public:
 
     // The highlighter has set new formats on the blocks holding [from, to).
     // During an edit the layout takes them with the edit; otherwise the
-    // blocks are laid out again and repainted at once.
-    void formatsChanged(int from, int to);
+    // blocks are laid out again and repainted at once. Blocks that are not
+    // shown (`unseen`) need neither: Qt lays a block out again before it
+    // paints it once its formats have changed.
+    void formatsChanged(int from, int to, bool unseen = false);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -33,7 +36,11 @@ private:
         int added = 0;
         bool known = false;
     } m_edit;
-    int m_formatsFrom = -1;
-    int m_formatsTo = -1;
+    struct Formats {
+        int from = 0;
+        int to = 0;
+    };
+    QList<Formats> m_formats;
     bool m_inEdit = false;
+    bool m_unseenOnly = false;
 };

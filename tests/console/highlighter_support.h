@@ -11,6 +11,8 @@
 #include "core/tokens.h"
 #include "platform/base/graphemes.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -178,11 +180,28 @@ inline ::testing::AssertionResult phrasesMatchFromScratch(const TWInputView& vie
     return ::testing::AssertionSuccess();
 }
 
+// Colours of blocks off the screen follow an edit of many lines in idle
+// slices: lets them run (the tokens and phrase values are exact before).
+inline bool waitForColours(const TWInputView& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view.highlighter() && view.highlighter()->colouringPending()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
 // The acceptance check after an edit: the incremental tokens equal a
-// from-scratch lex, every character carries its rule's colour and the phrase
-// values are those of the from-scratch tokens.
+// from-scratch lex, every character carries its rule's colour (once the idle
+// slices have run) and the phrase values are those of the from-scratch
+// tokens.
 inline ::testing::AssertionResult matchesFromScratch(const TWInputView& view)
 {
+    if (!waitForColours(view))
+        return ::testing::AssertionFailure() << "the colours were never all painted";
     const QString text = view.rawText();
     const std::vector<Token> expected = referenceTokens(text);
     const std::vector<Token> actual = view.highlighter()->tokenArray();

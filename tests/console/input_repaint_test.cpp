@@ -126,6 +126,39 @@ QString longLine(qsizetype units)
     return ::testing::AssertionSuccess();
 }
 
+// Opening a comment at the top of a long text: the tokens, the phrase
+// values and the lines shown are right at once; the colours of the rest
+// follow in idle slices, and edits and scrolling meanwhile lose nothing.
+TEST(DeferredColouring, TheShownLinesAtOnceAndTheRestInIdleSlices)
+{
+    auto view = shownPane(numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    QTest::keyClicks(view.get(), QStringLiteral("(*"));
+    EXPECT_TRUE(view->highlighter()->colouringPending());
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->shownRange().end()));
+    EXPECT_TRUE(phrasesMatchFromScratch(*view));
+    EXPECT_TRUE(view->inBuffer()) << "every terminator is inside the comment now";
+
+    // An edit far below and a scroll to the end while colours are pending.
+    insertAt(*view, view->document()->findBlockByNumber(2500).position(), QStringLiteral("\"x"));
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const TWRange shown = view->shownRange();
+    EXPECT_GT(shown.location, view->document()->findBlockByNumber(2900).position());
+    EXPECT_TRUE(coloursRightIn(*view, shown.location, view->textLength()));
+    EXPECT_TRUE(matchesFromScratch(*view));
+    EXPECT_FALSE(view->highlighter()->colouringPending());
+
+    // Closing the comment again brings every colour back.
+    placeCaret(*view, 2);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
 TEST(LongLine, TypingAndCaretMovesOnAHundredKilobyteLineStayQuick)
 {
     auto view = shownPane(longLine(100000));
