@@ -65,28 +65,21 @@ TextEncoding guessEncoding(const QByteArray& bytes, const QString& preferredEnco
     return high ? TextEncoding::MacOSRoman : encoding(preferredEncodingName);
 }
 
+// Whole-string replacements, not a copy character by character: saving a
+// big file spends its time here.
 void tuneEndOfLines(QString& text, TextEncoding enc)
 {
-    const QString lineEnd = enc == TextEncoding::WindowsLatin1 ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\n')) {
-            out += lineEnd;
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            out += lineEnd;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    text = out;
+    if (text.contains(QLatin1Char('\r')))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (enc == TextEncoding::WindowsLatin1)
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
 void normalizeLineEnds(QString& text)
 {
-    tuneEndOfLines(text, TextEncoding::MacOSRoman);
+    if (!text.contains(QLatin1Char('\r')))
+        return;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 

@@ -1,9 +1,9 @@
 #include "platform/textencoding.h"
 
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <vector>
 
 namespace tw {
 
@@ -49,12 +49,18 @@ const HighHalf kWindows1252 = [] {
 
 struct ByteTable {
     const HighHalf& high;
-    QHash<char16_t, char> reverse;
+    // The byte of every UTF-16 unit, 0 where the encoding lacks it (no unit
+    // at or above 0x80 maps to byte 0): one look-up per character on saving.
+    std::vector<uchar> reverse;
 
-    explicit ByteTable(const HighHalf& h) : high(h)
+    explicit ByteTable(const HighHalf& h)
+        : high(h)
+        , reverse(0x10000, 0)
     {
+        for (int i = 0; i < 0x80; ++i)
+            reverse[size_t(i)] = uchar(i);
         for (int i = 0; i < 128; ++i)
-            reverse.insert(h[size_t(i)], char(0x80 + i));
+            reverse[h[size_t(i)]] = uchar(0x80 + i);
     }
 };
 
@@ -82,24 +88,29 @@ QString decodeWithTable(const QByteArray& bytes, const ByteTable& table)
 }
 
 // Shared by the 8-bit encodings: `map` gives the byte of a UTF-16 unit or
-// nothing when the encoding lacks it.
+// -1 when the encoding lacks it. The output is written in place, one byte
+// per unit at most.
 template <typename Map>
 QByteArray encode8Bit(QStringView text, bool* lossy, Map map)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* dst = out.data();
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
     bool lost = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;  // one code point, one replacement
-        else if (std::optional<char> b = map(u)) {
-            out.append(*b);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = src[i];
+        const int b = map(u);
+        if (b >= 0) {
+            *dst++ = char(b);
             continue;
         }
-        out.append('?');
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
+            ++i;  // one code point, one replacement
+        *dst++ = '?';
         lost = true;
     }
+    out.truncate(dst - out.constData());
     if (lossy)
         *lossy = lost;
     return out;
@@ -107,13 +118,20 @@ QByteArray encode8Bit(QStringView text, bool* lossy, Map map)
 
 QByteArray encodeWithTable(QStringView text, const ByteTable& table, bool* lossy)
 {
-    return encode8Bit(text, lossy, [&table](char16_t u) -> std::optional<char> {
-        if (u < 0x80)
-            return char(u);
-        if (auto it = table.reverse.constFind(u); it != table.reverse.cend())
-            return *it;
-        return std::nullopt;
-    });
+    const uchar* reverse = table.reverse.data();
+    return encode8Bit(text, lossy, [reverse](char16_t u) { return reverse[u] != 0 || u == 0 ? int(reverse[u]) : -1; });
+}
+
+QByteArray encodeLatin1(QStringView text, bool* lossy)
+{
+    // The common case, all of it in the encoding, goes through Qt's own
+    // conversion.
+    if (QtPrivate::isLatin1(text)) {
+        if (lossy)
+            *lossy = false;
+        return text.toLatin1();
+    }
+    return encode8Bit(text, lossy, [](char16_t u) { return u < 0x100 ? int(u) : -1; });
 }
 
 } // namespace
@@ -147,11 +165,7 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool* lossy)
     case TextEncoding::WindowsLatin1:
         return encodeWithTable(text, winTable(), lossy);
     case TextEncoding::ISOLatin1:
-        return encode8Bit(text, lossy, [](char16_t u) -> std::optional<char> {
-            if (u < 0x100)
-                return char(u);
-            return std::nullopt;
-        });
+        return encodeLatin1(text, lossy);
     case TextEncoding::UTF8: {
         // Lone surrogates are the only UTF-16 that UTF-8 cannot carry.
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -164,6 +164,97 @@ TEST(TextEncoding, MissingCharactersAreReplacedAndReported)
     }
 }
 
+// What a save wrote before the whole-string line ends and the table
+// encoders: line ends rewritten character by character, then every code
+// point looked up in the encoding's byte table (taken from its decoding of
+// all 256 bytes), '?' for one that is missing.
+QByteArray savedCharacterByCharacter(const QString& text, TextEncoding enc, bool* lossy)
+{
+    QString tuned;
+    const QString lineEnd = enc == TextEncoding::WindowsLatin1 ? u("\r\n") : u("\n");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            tuned += lineEnd;
+        } else if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            tuned += lineEnd;
+            ++i;
+        } else {
+            tuned += text[i];
+        }
+    }
+    *lossy = false;
+    if (enc == TextEncoding::UTF8) {
+        QByteArray out;
+        for (qsizetype i = 0; i < tuned.size(); ++i) {
+            const QChar c = tuned[i];
+            if (c.isHighSurrogate() && i + 1 < tuned.size() && tuned[i + 1].isLowSurrogate()) {
+                out += tuned.mid(i, 2).toUtf8();
+                ++i;
+            } else if (c.isSurrogate()) {
+                out += "\xEF\xBF\xBD";
+                *lossy = true;
+            } else {
+                out += QString(c).toUtf8();
+            }
+        }
+        return out;
+    }
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString table = *tw::decodeText(all, enc);
+    QByteArray out;
+    for (qsizetype i = 0; i < tuned.size(); ++i) {
+        const qsizetype b = table.indexOf(tuned[i]);
+        if (b >= 0 && !tuned[i].isSurrogate()) {
+            out.append(char(b));
+            continue;
+        }
+        if (tuned[i].isHighSurrogate() && i + 1 < tuned.size() && tuned[i + 1].isLowSurrogate())
+            ++i;
+        out.append('?');
+        *lossy = true;
+    }
+    return out;
+}
+
+TEST(TextEncoding, SavesAreByteIdenticalToACharacterByCharacterEncoding)
+{
+    // Pieces every encoding has, some only some have, and none has.
+    const QStringList pieces = {
+        u("let x = 1;;"), u("\n"), u("\r\n"), u("\r"), u("\r\r\n"), u("\t"), QString(QChar(0)), u("\xC3\xA9"),
+        u("\xC3\xBF"), u("\xC2\xA0"), u("\xE2\x82\xAC"), u("\xE2\x80\xA0"), u("\xEF\xA3\xBF"),
+        u("\xC2\x81"), u("\xC2\x9D"), u("\xC5\x93"), u("\xCE\xBB"), u("\xE4\xB8\xAD"),
+        u("\xF0\x9F\x98\x80"), QString(QChar(0xD800)), QString(QChar(0xDC00)), u("\xEF\xAC\x81"),
+    };
+    QString mixed;
+    quint32 seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        mixed += pieces[int((seed >> 16) % quint32(pieces.size()))];
+    }
+    QString plainAscii;
+    for (int i = 0; i < 2000; ++i)
+        plainAscii += u("let v = \"ascii only\";;\n");
+    QString latin1Only = plainAscii;
+    latin1Only.replace(QLatin1Char('a'), QChar(0xE9));
+    const QString texts[] = {QString(), plainAscii, latin1Only, mixed, mixed + QChar(0xD800)};
+    for (TextEncoding enc :
+         {TextEncoding::MacOSRoman, TextEncoding::WindowsLatin1, TextEncoding::ISOLatin1, TextEncoding::UTF8}) {
+        for (const QString& text : texts) {
+            bool expectedLossy = false;
+            const QByteArray expected = savedCharacterByCharacter(text, enc, &expectedLossy);
+            QString tuned = text;
+            sourcefile::tuneEndOfLines(tuned, enc);
+            bool lossy = !expectedLossy;
+            const QByteArray saved = tw::encodeText(tuned, enc, &lossy);
+            EXPECT_EQ(saved, expected) << sourcefile::encodingName(enc).toStdString() << ", " << text.size()
+                                       << " units";
+            EXPECT_EQ(lossy, expectedLossy) << sourcefile::encodingName(enc).toStdString();
+        }
+    }
+}
+
 TEST(SourceFile, SavePanelTypesInOrderOfPreference)
 {
     const struct {
