@@ -54,6 +54,9 @@ public:
         int trailing;     // wants a blank after it
         int64_t newline;  // line breaks between the previous token and this one
         QString text;
+        // The compiler reads this token and the next as parts of one token
+        // ("~x:", say): they must stay together.
+        bool gluedToNext = false;
     };
 
     // A save point: the lookahead's index in tt_tokenArray and the length of
@@ -240,9 +243,15 @@ public:
 
 private:
     // Engine details (ocaml_engine.cpp).
-    bool wouldFuse(const QString& left, const QString& right);
+    // The text written since the last blank or line break, at most a few
+    // tokens of it, ending with the token at `index`.
+    QStringView gluedContext(qsizetype index) const;
+    bool wouldFuse(QStringView left, QStringView right);
 
     QHash<QString, bool> m_fusionCache;
+    // Where each token's text starts in `result`, for the tokens written so
+    // far on the path the run has taken.
+    std::vector<qsizetype> m_writtenAt;
 
     // Whether an operand can begin at a token depends on the tokens alone,
     // never on the level or on what came before, so a failure found once

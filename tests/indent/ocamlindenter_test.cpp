@@ -104,7 +104,7 @@ const Case kEngineCases[] = {
     {"SpacingNormalised", "let   x=f   (a,b)  ;;", kInOn, "let x = f (a, b);;"},
     {"UnitNormalised", "let () = f ( ) ( \n ) ( );;", kInOn, "let () = f () () ();;"},
     {"LastUnitCopiedAsItIs", "let () = f ( ) ( \n )", kInOn, "let () = f () ( \n )"},
-    {"UnitBeforeBreakKeepsItsBlank", "let () =\nf ()\nlet y = 2", kInOn, "let () =\n  f () \nlet y = 2"},
+    {"NoBlankAfterUnitAtLineEnd", "let () =\nf ()\nlet y = 2", kInOn, "let () =\n  f ()\nlet y = 2"},
     {"UnitBeforeEndmark", "let () =\nf ()\n;;", kInOn, "let () =\n  f ()\n;;"},
     {"OperatorNameSpaced", "let f = List.fold_left (+) 0 and g = ( * )", kInOn,
      "let f = List.fold_left ( + ) 0 and g = ( * )"},
@@ -189,7 +189,7 @@ const Case kMatchCases[] = {
      kFilterOff,
      "match v with\n| (a, b) :: _ -> 1\n| Some (`A x) | None -> 2\n| {f = 1; M.g; _} -> 3\n| [x; y] | [| z |] -> 4\n| 'a'..'z' as c -> 5\n| M.C -> 6;;"},
     {"SequenceInCase", "match x with\n| A ->\nf ();\ng ()\n| B -> ();;", kFilterOff,
-     "match x with\n| A ->\n    f ();\n    g () \n| B -> ();;"},
+     "match x with\n| A ->\n    f ();\n    g ()\n| B -> ();;"},
     {"MissingArrowLeftAlone", "match x with A 1;;", kFilterOff, kLeftAlone},
 };
 INSTANTIATE_TEST_SUITE_P(Match, IndentCases, ::testing::ValuesIn(kMatchCases), caseName);
