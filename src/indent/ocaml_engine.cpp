@@ -111,13 +111,13 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             return std::nullopt;
         }
     }
-    stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
     m_operandFails.assign(tt_tokenArray.size(), 0);
     m_writtenAt.assign(tt_tokenArray.size(), 0);
 
     la = twlex();
     bool failed = false;
     while (la != 0 && !failed) {
+        startPhrase();
         if (la == ENDMARK)
             failed = match(ENDMARK, 0);
         else
@@ -145,6 +145,7 @@ int TWOCamlIndenter::twlex()
         tokenIndex = qsizetype(tt_tokenArray.size()) - 1;
     const token& t = tt_tokenArray[size_t(tokenIndex)];
     ++tokenIndex;
+    furthestToken = std::max(furthestToken, tokenIndex);
     lexbuf = t.text;
     leading = t.leading;
     trailing = t.trailing;
@@ -186,13 +187,21 @@ bool TWOCamlIndenter::laIsName() const
     return la == LOWERCASE_IDENT || la == CAPITALIZED_IDENT;
 }
 
+void TWOCamlIndenter::startPhrase()
+{
+    steps = 0;
+    phraseStart = tokenIndex - 1;
+    furthestToken = tokenIndex;
+}
+
 bool TWOCamlIndenter::enterRule()
 {
     ++depth;
     ++steps;
     if (aborted)
         return false;
-    if (depth > kMaxDepth || steps > stepBudget) {
+    const int64_t budget = kStepBase + kStepsPerToken * int64_t(furthestToken - phraseStart);
+    if (depth > kMaxDepth || steps > budget) {
         aborted = true;
         return false;
     }

@@ -114,14 +114,19 @@ public:
     // own (twocamlindenter.cpp) with room for ten times that. A file of
     // definitions without ";;" nests about six levels per definition.
     static constexpr int kMaxDepth = 100'000;
-    // Rule calls and token reads allowed per run: a fixed allowance plus a
-    // share per token. Real files need about ten per token.
-    static constexpr int64_t kStepBase = 1'000'000;
+    // Rule calls and token reads allowed per phrase: a fixed allowance plus
+    // a share per token the phrase has reached. Real code needs about ten
+    // per token. A budget per phrase keeps one hard phrase from using up
+    // the allowance of a whole file, and a file of many from being refused
+    // for its length.
+    static constexpr int64_t kStepBase = 250'000;
     static constexpr int64_t kStepsPerToken = 200;
 
     int depth = 0;
-    int64_t steps = 0;
-    int64_t stepBudget = 0;
+    int64_t steps = 0;              // in the current phrase
+    qsizetype phraseStart = 0;      // index of the phrase's first token
+    qsizetype furthestToken = 0;    // the furthest tokenIndex read in it
+    void startPhrase();
     bool aborted = false;  // a budget ran out: every later rule and match fails
 
     // Counts one rule call; refused() when a budget has run out.
@@ -227,6 +232,10 @@ public:
     bool list_expr(int n, int closer);  // lists and arrays
     bool stream_expr(int n);
     bool record_expr(int n);
+    // From the lookahead (just after a "{"), whether a "with" that is not a
+    // "match" or "try" one follows before the matching "}": only then can
+    // the record be a copy "{ base with fields }". True when it cannot tell.
+    bool recordCopyMayFollow() const;
     bool object_expr(int n);
     bool object_copy_expr(int n);
     bool if_expr(int n);

@@ -287,16 +287,42 @@ TEST(OCamlIndenterLimits, LongCommentRunsAreWrittenInALoop)
     EXPECT_EQ(out->size(), text.size());
 }
 
-TEST(OCamlIndenterLimits, DeeplyNestedRecordsStopAtTheBudget)
+// Valid texts nested 30 deep are accepted, whatever the construct; records
+// used to cost twice the time per level and ran out of budget at 16.
+TEST(OCamlIndenterLimits, NestingThirtyDeepIsAccepted)
 {
-    QString text = "let r = ";
-    const int depth = 60;  // read twice per level: beyond any budget
-    for (int i = 0; i < depth; ++i)
-        text += "{a = ";
-    text += "1";
-    for (int i = 0; i < depth; ++i)
-        text += "}";
-    EXPECT_FALSE(indent(text, kInOn).has_value());
+    struct Nesting {
+        const char* open;
+        const char* close;
+    };
+    const Nesting kinds[] = {
+        {"{a = ", "}"},          {"{a = 1; b = ", "}"}, {"{r with a = ", "}"},
+        {"[{a = ", "}]"},        {"{a = {b = ", "}; c = 1}"}, {"(", ")"},
+        {"[", "]"},              {"(fun x -> ", ")"},  {"(match x with A -> ", " | B -> 2)"},
+        {"let x = 1 in (", ")"}, {"{a = (match x with A -> ", " | B -> 1)}"},
+    };
+    for (const Nesting& k : kinds) {
+        QString text = "let r = ";
+        for (int i = 0; i < 30; ++i)
+            text += k.open;
+        text += "1";
+        for (int i = 0; i < 30; ++i)
+            text += k.close;
+        const std::optional<QString> out = indent(text, kInOn);
+        ASSERT_TRUE(out.has_value()) << k.open;
+        EXPECT_EQ(out->toStdString(), text.toStdString());
+    }
+}
+
+// The budget is per phrase: many phrases, each nested 8 deep, are accepted.
+TEST(OCamlIndenterLimits, BudgetIsPerPhrase)
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("let r%1 = {a = {b = {c = {d = {e = {f = {g = {h = %1}}}}}}}}\n").arg(i);
+    const std::optional<QString> out = indent(text, kInOn);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->toStdString(), text.chopped(1).toStdString());
 }
 
 TEST(OCamlIndenterLimits, ManyDefinitionsWithoutEndmarks)
