@@ -9,6 +9,9 @@
 #include "indent/lexicalcheck.h"
 #include "platform/base/graphemes.h"
 
+#include <cstring>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -21,7 +24,7 @@ struct LeadingChars {
     int count = 0;  // 0, 1 or 2 (2 means "two or more")
 };
 
-LeadingChars leadingChars(const QString& s)
+LeadingChars leadingChars(QStringView s)
 {
     LeadingChars out;
     const qsizetype n = s.size();
@@ -44,7 +47,7 @@ LeadingChars leadingChars(const QString& s)
     return out;
 }
 
-bool firstCharIs(const QString& s, char16_t c)
+bool firstCharIs(QStringView s, char16_t c)
 {
     if (s.isEmpty() || s[0].unicode() != c)
         return false;
@@ -68,6 +71,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     if (text.isEmpty())
         return QStringLiteral("");
 
+    m_text = text;
     scanString = text;
     tt_tokenArray.clear();
     tokenIndex = 0;
@@ -77,8 +81,8 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     ::trailing = 0;
     result.clear();
     indentMarks.clear();
-    lexbuf.clear();
-    lexbuf1.clear();
+    lexbuf = {};
+    lexbuf1 = {};
 
     // Cut the whole text into tokens before any parsing, so that a save point
     // can go back to any earlier token by its index. Every token holds at
@@ -90,11 +94,13 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     tw::indent::LexicalScanner compiler(text, kDialect);
     tw::indent::LexicalToken word{-1, -1};
     qsizetype previousEnd = -1;  // UTF-16 end of the previous token
+    bool tooMany = false;
     for (;;) {
         ::newlineCount = 0;
         const int kind = ttlex();
+        const uint32_t breaks = uint32_t(::newlineCount);
         if (kind == 0) {
-            tt_tokenArray.push_back({0, token_end, token_end, 0, 0, ::newlineCount, QString()});
+            tt_tokenArray.push_back({0, 0, 0, false, breaks, uint32_t(text.size()), 0});
             break;
         }
         const qsizetype begin = scanUtf16Offset(token_begin);
@@ -104,15 +110,26 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
         }
         previousEnd = scanUtf16Offset(token_end);
-        tt_tokenArray.push_back({kind, token_begin, token_end, int(::leading), int(::trailing),
-                                 ::newlineCount, scanText(token_begin, token_end)});
+        tt_tokenArray.push_back({int16_t(kind), uint8_t(::leading), uint8_t(::trailing), false,
+                                 breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
-            scanString.clear();
-            return std::nullopt;
+            tooMany = true;
+            break;
         }
     }
+    // The scan's own copy of the text and its character table are no longer
+    // needed: let them go before the tokens are parsed.
+    scanString.clear();
+    tt_scan_string();
+    scanString.clear();
+    if (tooMany)
+        return std::nullopt;
     m_operandFails.assign(tt_tokenArray.size(), 0);
     m_writtenAt.assign(tt_tokenArray.size(), 0);
+    // The result never holds more than the text (the indentation is added at
+    // the end), so it is never copied to grow.
+    result.reserve(text.size());
+    indentMarks.reserve(size_t(text.count(u'\n')) + 1);
 
     la = twlex();
     bool failed = false;
@@ -124,7 +141,12 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             failed = toplevel_phrase();
         failed = failed || aborted;
     }
-    scanString.clear();
+    // Only the result is needed from here on.
+    tt_tokenArray.clear();
+    std::vector<uint32_t>().swap(m_writtenAt);
+    std::vector<unsigned char>().swap(m_operandFails);
+    m_fusionCache.clear();
+    lexbuf = lexbuf1 = {};
     if (failed)
         return std::nullopt;
     QString out = output();
@@ -146,7 +168,7 @@ int TWOCamlIndenter::twlex()
     const token& t = tt_tokenArray[size_t(tokenIndex)];
     ++tokenIndex;
     furthestToken = std::max(furthestToken, tokenIndex);
-    lexbuf = t.text;
+    lexbuf = textOf(t);
     leading = t.leading;
     trailing = t.trailing;
     newlineCount = t.newline;
@@ -164,22 +186,32 @@ void TWOCamlIndenter::restore(const QXIndentLexerContext& context)
         indentMarks.pop_back();
 }
 
-QString TWOCamlIndenter::output() const
+QString TWOCamlIndenter::output()
 {
-    qsizetype size = result.size();
+    // Written in place from the end backwards: each stretch moves right by
+    // the indentation written before it, so nothing is read after it has
+    // been overwritten and the text is never held twice.
+    const qsizetype oldSize = result.size();
+    qsizetype size = oldSize;
     for (const IndentMark& m : indentMarks)
         size += tab.size() * m.level;
-    QString out;
-    out.reserve(size);
-    qsizetype from = 0;
-    for (const IndentMark& m : indentMarks) {
-        out += QStringView(result).mid(from, m.position - from);
-        for (int i = 0; i < m.level; ++i)
-            out += tab;
-        from = m.position;
+    result.resize(size);
+    char16_t* data = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* unit = reinterpret_cast<const char16_t*>(tab.constData());
+    qsizetype from = oldSize;  // end of the stretch still to move
+    qsizetype to = size;
+    for (auto m = indentMarks.rbegin(); m != indentMarks.rend(); ++m) {
+        const qsizetype length = from - m->position;
+        to -= length;
+        std::memmove(data + to, data + m->position, size_t(length) * sizeof(char16_t));
+        for (int i = 0; i < m->level; ++i) {
+            to -= tab.size();
+            std::memcpy(data + to, unit, size_t(tab.size()) * sizeof(char16_t));
+        }
+        from = m->position;
     }
-    out += QStringView(result).mid(from);
-    return out;
+    std::vector<IndentMark>().swap(indentMarks);
+    return std::exchange(result, QString());
 }
 
 bool TWOCamlIndenter::laIsName() const
@@ -220,14 +252,14 @@ bool TWOCamlIndenter::match(int kind, int k)
             for (int64_t i = 0; i < c; ++i)
                 result += u'\n';
             if (k > 0)
-                indentMarks.push_back({result.size(), k});
+                indentMarks.push_back({uint32_t(result.size()), k});
             newlineCount = 0;
         }
         lexbuf1 = lexbuf;
         const int K = la;
         const int64_t T = trailing;
         const qsizetype writtenIndex = tokenIndex - 1;
-        m_writtenAt[size_t(writtenIndex)] = result.size();
+        m_writtenAt[size_t(writtenIndex)] = uint32_t(result.size());
         la = twlex();
         if (la == 0) {
             result += lexbuf1;
@@ -249,7 +281,7 @@ bool TWOCamlIndenter::match(int kind, int k)
             const LeadingChars next = leadingChars(lexbuf);
             blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
                          || (next.count == 1 && lexbuf.size() == next.chars[0].size()
-                             && after.text == "'"_L1);
+                             && textOf(after) == "'"_L1);
         } else {
             result += lexbuf1;
             blankAfter = T == 1 && leading == 1;
@@ -267,7 +299,7 @@ bool TWOCamlIndenter::match(int kind, int k)
             // same tokens: a blank keeps ";" ";;", ">" "}" or "~x" ":"
             // apart. The next token writes a blank of its own before an
             // operator name that is closed by ")" on the line.
-            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(after.text, u')')
+            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(textOf(after), u')')
                                             && is_operator_name(la, lexbuf);
             const QStringView next = la == UNIT ? QStringView(u"()") : QStringView(lexbuf);
             if (!nextOpensWithBlank && wouldFuse(gluedContext(writtenIndex), next))

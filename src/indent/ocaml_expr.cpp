@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isOperatorWord(const QString& s)
+bool isOperatorWord(QStringView s)
 {
     return s == ":="_L1 || s == "mod"_L1 || s == "land"_L1 || s == "lor"_L1 || s == "lxor"_L1
            || s == "lsl"_L1 || s == "lsr"_L1 || s == "asr"_L1;
@@ -28,7 +28,7 @@ bool TWOCamlIndenter::infix_op() const
            || isOperatorWord(lexbuf);
 }
 
-bool TWOCamlIndenter::is_operator_name(int kind, const QString& text)
+bool TWOCamlIndenter::is_operator_name(int kind, QStringView text)
 {
     return kind == PREFIX_SYMBOL || kind == INFIX_SYMBOL || isOperatorWord(text);
 }
