@@ -100,7 +100,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
         const int kind = ttlex();
         const uint32_t breaks = uint32_t(::newlineCount);
         if (kind == 0) {
-            tt_tokenArray.push_back({0, 0, 0, false, breaks, uint32_t(text.size()), 0});
+            tt_tokenArray.push_back({0, 0, 0, false, false, breaks, uint32_t(text.size()), 0});
             break;
         }
         const qsizetype begin = scanUtf16Offset(token_begin);
@@ -111,7 +111,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
         }
         previousEnd = scanUtf16Offset(token_end);
         tt_tokenArray.push_back({int16_t(kind), uint8_t(::leading), uint8_t(::trailing), false,
-                                 breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
+                                 false, breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
             tooMany = true;
             break;
@@ -124,8 +124,6 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     scanString.clear();
     if (tooMany)
         return std::nullopt;
-    m_operandFails.assign(tt_tokenArray.size(), 0);
-    m_writtenAt.assign(tt_tokenArray.size(), 0);
     // The result never holds more than the text (the indentation is added at
     // the end), so it is never copied to grow.
     result.reserve(text.size());
@@ -143,8 +141,6 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     }
     // Only the result is needed from here on.
     tt_tokenArray.clear();
-    std::vector<uint32_t>().swap(m_writtenAt);
-    std::vector<unsigned char>().swap(m_operandFails);
     m_fusionCache.clear();
     lexbuf = lexbuf1 = {};
     if (failed)
@@ -259,7 +255,6 @@ bool TWOCamlIndenter::match(int kind, int k)
         const int K = la;
         const int64_t T = trailing;
         const qsizetype writtenIndex = tokenIndex - 1;
-        m_writtenAt[size_t(writtenIndex)] = uint32_t(result.size());
         la = twlex();
         if (la == 0) {
             result += lexbuf1;
@@ -311,18 +306,25 @@ bool TWOCamlIndenter::match(int kind, int k)
 
 QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
 {
+    // The tokens up to `index` stand in `result` in order, each as its text
+    // ("()" for a unit) after a gap that is empty, a blank or line breaks
+    // (the indentation is added at the end), and no token ends in a blank:
+    // so the stretch since the last gap is found from the tokens' lengths.
     // A token can only join with what stands directly before it, and no
     // token of the compiler's reaches across more than a few of ours.
     constexpr int kTokens = 3;
     constexpr qsizetype kUnits = 48;
-    qsizetype start = m_writtenAt[size_t(index)];
-    for (int k = 0; k < kTokens && index > 0; ++k, --index) {
-        const qsizetype here = m_writtenAt[size_t(index)];
-        const qsizetype before = m_writtenAt[size_t(index - 1)];
-        if (here == 0 || before >= here || result.size() - before > kUnits)
-            break;
-        const char16_t gap = result[here - 1].unicode();
+    auto writtenLength = [&](qsizetype i) {
+        const token& t = tt_tokenArray[size_t(i)];
+        return t.num == UNIT ? qsizetype(2) : qsizetype(t.textLength);
+    };
+    qsizetype start = result.size() - writtenLength(index);
+    for (int k = 0; k < kTokens && index > 0 && start > 0; ++k) {
+        const char16_t gap = result[start - 1].unicode();
         if (gap == u' ' || gap == u'\n')
+            break;
+        const qsizetype before = start - writtenLength(--index);
+        if (before < 0 || result.size() - before > kUnits)
             break;
         start = before;
     }

@@ -80,7 +80,7 @@ bool TWOCamlIndenter::very_simple_expr(int n)
     const qsizetype start = tokenIndex - 1;
     const bool failed = very_simple_expr_form(n);
     if (failed && !aborted)
-        m_operandFails[size_t(start)] = 1;
+        tt_tokenArray[size_t(start)].operandFails = true;
     return failed;
 }
 

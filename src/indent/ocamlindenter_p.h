@@ -56,6 +56,7 @@ public:
         // The compiler reads this token and the next as parts of one token
         // ("~x:", say): they must stay together.
         bool gluedToNext;
+        bool operandFails = false;  // see operandFailsAt()
         uint32_t newline;  // line breaks between the previous token and this one
         uint32_t textBegin;
         uint32_t textLength;
@@ -293,9 +294,6 @@ private:
     bool wouldFuse(QStringView left, QStringView right);
 
     QHash<QString, bool> m_fusionCache;
-    // Where each token's text starts in `result`, for the tokens written so
-    // far on the path the run has taken.
-    std::vector<uint32_t> m_writtenAt;
 
     // Whether an operand can begin at a token depends on the tokens alone,
     // never on the level or on what came before, so a failure found once
@@ -304,8 +302,7 @@ private:
     // attempt; this keeps a file of definitions without ";;", each of which
     // tries to take the next one as an argument, linear in its length.
     bool very_simple_expr_form(int n);
-    bool operandFailsAt(qsizetype index) const { return m_operandFails[size_t(index)] != 0; }
-    std::vector<unsigned char> m_operandFails;  // one per token
+    bool operandFailsAt(qsizetype index) const { return tt_tokenArray[size_t(index)].operandFails; }
 
     QString m_text;  // the text being indented; the tokens' texts point into it
 };
