@@ -31,6 +31,8 @@
 #include <optional>
 
 class QKeyEvent;
+class QPageLayout;
+class QPrinter;
 class TWConnection;
 class TWGraphicServer;
 class TWGraphicView;
@@ -67,6 +69,28 @@ public:
     void clearOutputView(QObject* sender);
     void sendCommand(QObject* sender);
     void indent(QObject* sender);
+    // Brings a Caml source file the user picks into the input pane while the
+    // toplevel runs: decoded like an opened file, appended as one undoable
+    // edit named "Include" (after a line break when the pane's text does not
+    // end with one) and, when the document feeds its toplevel on its own,
+    // queued phrase by phrase. A file that cannot be read or decoded
+    // changes nothing and is reported in a message.
+    void includeFile(QObject* sender);
+
+    // Printing: the input pane, fitted to the page width and set at the top
+    // left of each page, with the page number at the foot of every page.
+    // File > Print… shows the print dialog first.
+    void printDocument(QObject* sender);
+    // Prints with the document's own print information; the print dialog is
+    // shown exactly when asked. A print that fails is reported in a message.
+    void print(bool showPrintPanel);
+    // File > Page Setup…: changes the document's own page layout.
+    void runPageLayout(QObject* sender);
+    // Accepts a page layout change. The layout is not part of the file, so
+    // the document's edited state is left as it is.
+    bool shouldChangePrintInfo(const QPageLayout& proposed);
+    // The document's own print information: page layout and destination.
+    std::shared_ptr<QPrinter> printInfo();
 
     // View and document settings actions. Each changes only this document's
     // settings and its window (never the stored user settings, the edited
@@ -134,7 +158,8 @@ public:
     void performFind(QObject* sender);
     // Interrupt, Stop and Clear Output follow their toolbar items, "Send
     // selection" a selection in the input buffer; the split, toolbar and
-    // status-bar commands are titled by what they would do next; the menu
+    // status-bar commands are titled by what they would do next, Include
+    // is enabled while a toplevel runs; the menu
     // items of on/off settings and choices are checked by this document's
     // settings. Every other command is enabled.
     bool validateMenuItem(QAction* item) override;
@@ -226,6 +251,9 @@ private:
     void updateUndoTitles();
     // The pane the Edit commands act on.
     TWView* focusedPane() const;
+    // Include, once the user has chosen the file.
+    void includeFileAtPath(const QString& path, const QStringList& allowedTypes);
+    void appendIncludedText(const QString& text);
 
     QPointer<TWTaskHandler> m_taskHandler;
     SettingsDictionary m_docDictionary;
@@ -256,4 +284,5 @@ private:
     QMetaObject::Connection m_undoObserver;
     // Names of the input pane's undo steps ("Undo Indent").
     QPointer<tw::UndoNames> m_undoNames;
+    std::shared_ptr<QPrinter> m_printInfo;  // made on first use
 };

@@ -1,0 +1,53 @@
+#include "platform/printpanels.h"
+
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace tw {
+
+namespace {
+
+PrintPanels* g_panels = nullptr;
+
+// The printer is held by the connection, which goes with the dialog.
+void present(QDialog* dialog, QWidget* parent, const std::shared_ptr<QPrinter>& printer,
+             std::function<void(bool)> done)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [printer, done](int result) { done(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+} // namespace
+
+void QtPrintPanels::runPrintPanel(QWidget* parent, const std::shared_ptr<QPrinter>& printer,
+                                  std::function<void(bool)> done)
+{
+    auto* dialog = new QPrintDialog(printer.get(), parent);
+    // The pane is printed whole or by pages; there is no selection to print.
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    present(dialog, parent, printer, std::move(done));
+}
+
+void QtPrintPanels::runPageLayout(QWidget* parent, const std::shared_ptr<QPrinter>& printer,
+                                  std::function<void(bool)> done)
+{
+    present(new QPageSetupDialog(printer.get(), parent), parent, printer, std::move(done));
+}
+
+PrintPanels& printPanels()
+{
+    static QtPrintPanels qt;
+    return g_panels ? *g_panels : qt;
+}
+
+void setPrintPanels(PrintPanels* panels)
+{
+    g_panels = panels;
+}
+
+} // namespace tw
