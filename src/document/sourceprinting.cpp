@@ -94,6 +94,8 @@ bool printPane(const TWInputView& pane, QPrinter& printer, QString* error)
     const QMarginsF margins = layout.marginsPixels(dpi);
     const QRectF body = sheet.marginsRemoved(margins);
     const std::unique_ptr<QTextDocument> doc = pageDocument(pane, printer, body.size());
+    // Lays the copy out (and so into pages) before its lines are read.
+    doc->documentLayout()->documentSize();
 
     int first = 1;
     int last = doc->pageCount();
@@ -101,22 +103,42 @@ bool printPane(const TWInputView& pane, QPrinter& printer, QString* error)
         first = qMax(first, printer.fromPage());
         last = qMin(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    for (int page = first; page <= last; ++page) {
-        if (page > first && !printer.newPage()) {
+    // Lines are drawn one by one, each on the page its top falls on: the
+    // layout never lets a line cross a page boundary, and a line drawn
+    // clipped on a second page would still be in that page's text.
+    painter.setPen(Qt::black);
+    QTextBlock block = doc->begin();
+    for (int page = 1; page <= last; ++page) {
+        const qreal top = (page - 1) * body.height();
+        const qreal bottom = top + body.height();
+        const bool shown = page >= first;
+        if (shown && page > first && !printer.newPage()) {
             painter.end();
             fail(whyNotStarted(printer), error);
             return false;
         }
-        const QRectF shown(0, (page - 1) * body.height(), body.width(), body.height());
-        painter.save();
-        painter.translate(body.left(), body.top() - shown.top());
-        painter.setClipRect(shown);
-        context.clip = shown;
-        doc->documentLayout()->draw(&painter, context);
-        painter.restore();
-        TWInputView::drawPageBorder(painter, sheet.size(), page, margins.bottom());
+        if (shown) {
+            painter.save();
+            painter.translate(body.left(), body.top() - top);
+        }
+        for (; block.isValid(); block = block.next()) {
+            const QTextLayout* lines = block.layout();
+            const QPointF origin = lines->position();
+            for (int i = 0; shown && i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const qreal y = origin.y() + line.y();
+                if (y >= top && y < bottom)
+                    line.draw(&painter, origin);
+            }
+            // A block that goes on below this page is taken up again on the
+            // next one.
+            if (origin.y() + lines->boundingRect().bottom() > bottom)
+                break;
+        }
+        if (shown) {
+            painter.restore();
+            TWInputView::drawPageBorder(painter, sheet.size(), page, margins.bottom());
+        }
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error) {
