@@ -2,7 +2,9 @@
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 
 namespace tw {
 
@@ -36,7 +38,23 @@ void QtPrintPanels::runPrintPanel(QWidget* parent, const std::shared_ptr<QPrinte
 void QtPrintPanels::runPageLayout(QWidget* parent, const std::shared_ptr<QPrinter>& printer,
                                   std::function<void(bool)> done)
 {
-    present(new QPageSetupDialog(printer.get(), parent), parent, printer, std::move(done));
+    // Qt's page setup dialog writes the layout into the printer only from
+    // exec(), not from open(). It runs window-modal from the event loop, so
+    // the call returns at once like the others; the printer is held until
+    // the dialog has finished, and a dialog that goes away with its window
+    // counts as cancelled.
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, [owner, hadOwner = parent != nullptr, printer, done] {
+        if (hadOwner && !owner) {
+            done(false);
+            return;
+        }
+        QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(printer.get(), owner);
+        dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        const int result = dialog->exec();
+        delete dialog.data();
+        done(result == QDialog::Accepted);
+    });
 }
 
 PrintPanels& printPanels()

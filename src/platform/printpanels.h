@@ -1,9 +1,9 @@
 #pragma once
 // The print dialog and the page setup dialog, behind one interface so that
 // tests print to a PDF file without a dialog. Both edit the printer they are
-// given and answer later, through `done`, on the main thread (the real ones
-// are window-modal, never nested event loops). The printer is shared so that
-// it outlives a dialog whose window goes away.
+// given and answer later, through `done`, on the main thread; the real ones
+// are window-modal. The printer is shared so that it outlives a dialog whose
+// window goes away.
 
 #include <QWidget>
 #include <functional>
