@@ -2,6 +2,7 @@
 
 #include "console/twinputview.h"
 #include "platform/base/localized.h"
+#include "platform/printpanels.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -66,6 +67,45 @@ std::unique_ptr<QTextDocument> pageDocument(const TWInputView& pane, QPrinter& p
 }
 
 } // namespace
+
+std::shared_ptr<QPrinter> makePrintInfo()
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    const double m = kDefaultMarginPoints;
+    printer->setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Point);
+    return printer;
+}
+
+std::shared_ptr<QPrinter> sharedPrintInfo()
+{
+    static const std::shared_ptr<QPrinter> shared = makePrintInfo();
+    return shared;
+}
+
+PrintOperation::PrintOperation(TWInputView* view, std::shared_ptr<QPrinter> printInfo)
+    : m_view(view)
+    , m_printInfo(std::move(printInfo))
+{
+}
+
+void PrintOperation::run(QWidget* parent, std::function<void(const QString&)> failed) const
+{
+    auto printNow = [view = m_view, printer = m_printInfo, failed] {
+        if (!view)
+            return;
+        QString why;
+        if (!printPane(*view, *printer, &why) && failed)
+            failed(why);
+    };
+    if (!m_showsPrintPanel) {
+        printNow();
+        return;
+    }
+    tw::printPanels().runPrintPanel(parent, m_printInfo, [printNow](bool accepted) {
+        if (accepted)
+            printNow();
+    });
+}
 
 bool printPane(const TWInputView& pane, QPrinter& printer, QString* error)
 {

@@ -14,6 +14,7 @@
 #include "console/twoutputview.h"
 #include "console/twtaskhandler.h"
 #include "core/settings.h"
+#include "document/sourceprinting.h"
 #include "document/twdocumentui.h"
 #include "platform/document.h"
 #include "platform/textencoding.h"
@@ -89,8 +90,12 @@ public:
     // Accepts a page layout change. The layout is not part of the file, so
     // the document's edited state is left as it is.
     bool shouldChangePrintInfo(const QPageLayout& proposed);
-    // The document's own print information: page layout and destination.
+    // The document's own print information: page layout and destination,
+    // starting from the application's.
     std::shared_ptr<QPrinter> printInfo();
+    // A print of the input pane with the application's print information
+    // (the settings are not used).
+    sourceprinting::PrintOperation printOperation(const QVariantMap& settings);
 
     // View and document settings actions. Each changes only this document's
     // settings and its window (never the stored user settings, the edited

@@ -14,12 +14,15 @@
 std::shared_ptr<QPrinter> TWDocument::printInfo()
 {
     if (!m_printInfo) {
-        m_printInfo = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        const double m = sourceprinting::kDefaultMarginPoints;
-        m_printInfo->setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Point);
-        m_printInfo->setDocName(displayName());
+        m_printInfo = sourceprinting::makePrintInfo();
+        m_printInfo->setPageLayout(sourceprinting::sharedPrintInfo()->pageLayout());
     }
     return m_printInfo;
+}
+
+sourceprinting::PrintOperation TWDocument::printOperation(const QVariantMap&)
+{
+    return sourceprinting::PrintOperation(m_inputView, sourceprinting::sharedPrintInfo());
 }
 
 void TWDocument::printDocument(QObject*)
@@ -31,24 +34,17 @@ void TWDocument::print(bool showPrintPanel)
 {
     if (!m_inputView)
         return;
-    std::shared_ptr<QPrinter> printer = printInfo();
-    printer->setDocName(displayName());
+    // The pane is set at the top left and fitted to the page width by the
+    // operation itself, whatever the print information says.
+    std::shared_ptr<QPrinter> info = printInfo();
+    info->setDocName(displayName());
+    sourceprinting::PrintOperation operation(m_inputView, info);
+    operation.setShowsPrintPanel(showPrintPanel);
     QPointer<TWDocument> self(this);
-    auto printNow = [self, printer] {
-        if (!self || !self->m_inputView || self->isClosing())
-            return;
-        QString error;
-        if (!sourceprinting::printPane(*self->m_inputView, *printer, &error))
+    operation.run(window(), [self](const QString& why) {
+        if (self)
             self->dialogs().showError(self->window(),
-                                      tw::localized(QStringLiteral("Print failed")).arg(self->displayName()), error);
-    };
-    if (!showPrintPanel) {
-        printNow();
-        return;
-    }
-    tw::printPanels().runPrintPanel(window(), printer, [printNow](bool accepted) {
-        if (accepted)
-            printNow();
+                                      tw::localized(QStringLiteral("Print failed")).arg(self->displayName()), why);
     });
 }
 

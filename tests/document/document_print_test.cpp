@@ -267,3 +267,23 @@ TEST_F(DocumentPrint, PageSetupChangesTheLayoutAndNeverTheEditedState)
     EXPECT_EQ(panels.asked, (QStringList{QStringLiteral("pageLayout"), QStringLiteral("pageLayout"),
                                         QStringLiteral("pageLayout")}));
 }
+
+TEST_F(DocumentPrint, OwnPrintInformationStartsFromTheApplicationsAndStaysSeparate)
+{
+    const std::shared_ptr<QPrinter> shared = sourceprinting::sharedPrintInfo();
+    const QPageLayout saved = shared->pageLayout();
+    shared->setPageOrientation(QPageLayout::Landscape);
+    TWDocument* d = newDocument();
+    EXPECT_EQ(d->printInfo()->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_NE(d->printInfo(), shared);
+    d->printInfo()->setPageOrientation(QPageLayout::Portrait);
+    EXPECT_EQ(shared->pageLayout().orientation(), QPageLayout::Landscape);
+
+    // The operation the platform would ask for: the input pane with the
+    // application's print information, the print dialog first.
+    const sourceprinting::PrintOperation op = d->printOperation({});
+    EXPECT_EQ(op.view(), d->inputView());
+    EXPECT_EQ(op.printInfo(), shared);
+    EXPECT_TRUE(op.showsPrintPanel());
+    shared->setPageLayout(saved);
+}
