@@ -60,8 +60,9 @@ void TWDocument::includeFileAtPath(const QString& path, const QStringList& allow
         refuse(tw::localized(QStringLiteral("No such file")));
         return;
     }
-    if (info.isDir()) {
-        refuse(tw::localized(QStringLiteral("Is a folder")));
+    // Only a plain file: reading a pipe or a device could wait forever.
+    if (!info.isFile()) {
+        refuse(tw::localized(info.isDir() ? QStringLiteral("Is a folder") : QStringLiteral("Not a plain file")));
         return;
     }
     // Decoded before anything changes: a file that cannot be read or does

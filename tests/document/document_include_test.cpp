@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTextCursor>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -265,6 +266,12 @@ TEST_F(DocumentInclude, FileThatCannotBeReadOrDecodedChangesNothingAndSaysWhy)
          [&] {
              QDir(dir.path()).mkdir(QStringLiteral("folder.ml"));
              return dir.filePath(QStringLiteral("folder.ml"));
+         }},
+        {"a pipe, which would never end",
+         [&] {
+             const QString p = dir.filePath(QStringLiteral("pipe.ml"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+             return p;
          }},
         {"not UTF-8", [&] { return file(QStringLiteral("bytes.ml"), "let x = \"\xFF\xFE\";;\n"); }},
         {"no permission",

@@ -94,6 +94,7 @@ const Text kTexts[] = {
     {"Include failed", "The file \u201c%1\u201d could not be included."},
     {"Include types", "Only files of the types %1 can be included in this toplevel."},
     {"Is a folder", "It is a folder, not a file."},
+    {"Not a plain file", "It is not a plain file (it may be a device or a pipe)."},
     {"Print", "Print\u2026"},
     {"Page Setup", "Page Setup\u2026"},
     {"Print failed", "The document \u201c%1\u201d could not be printed."},
