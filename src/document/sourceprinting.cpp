@@ -5,6 +5,7 @@
 #include "platform/printpanels.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -76,9 +77,29 @@ std::shared_ptr<QPrinter> makePrintInfo()
     return printer;
 }
 
+namespace {
+
+std::shared_ptr<QPrinter>& sharedSlot()
+{
+    static std::shared_ptr<QPrinter> shared;
+    return shared;
+}
+
+void releaseSharedPrintInfo()
+{
+    sharedSlot().reset();
+}
+
+} // namespace
+
 std::shared_ptr<QPrinter> sharedPrintInfo()
 {
-    static const std::shared_ptr<QPrinter> shared = makePrintInfo();
+    std::shared_ptr<QPrinter>& shared = sharedSlot();
+    if (!shared) {
+        shared = makePrintInfo();
+        // Gone with the application, while the print plugins still exist.
+        qAddPostRoutine(releaseSharedPrintInfo);
+    }
     return shared;
 }
 
