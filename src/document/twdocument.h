@@ -7,8 +7,9 @@
 // Reading and writing are in twdocument_files.cpp, the toolbar in
 // twdocument_toolbar.cpp, the toplevel commands in twdocument_toplevel.cpp,
 // the menu and edit commands in twdocument_commands.cpp, the settings
-// actions in twdocument_actions.cpp and menu validation in
-// twdocument_validation.cpp.
+// actions in twdocument_actions.cpp, menu validation in
+// twdocument_validation.cpp, Include in twdocument_include.cpp and printing
+// in twdocument_print.cpp.
 
 #include "console/twinputview.h"
 #include "console/twoutputview.h"
@@ -162,11 +163,11 @@ public:
     void selectAll(QObject* sender);
     void performFind(QObject* sender);
     // Interrupt, Stop and Clear Output follow their toolbar items, "Send
-    // selection" a selection in the input buffer; the split, toolbar and
-    // status-bar commands are titled by what they would do next, Include
-    // is enabled while a toplevel runs; the menu
-    // items of on/off settings and choices are checked by this document's
-    // settings. Every other command is enabled.
+    // selection" a selection in the input buffer, Include a running
+    // toplevel; the split, toolbar and status-bar commands are titled by
+    // what they would do next; the menu items of on/off settings and
+    // choices are checked by this document's settings. Every other command
+    // is enabled.
     bool validateMenuItem(QAction* item) override;
     // Asks validateMenuItem() about every command of the window's menus. Run
     // whenever an answer may have changed (toolbar items enabled or
