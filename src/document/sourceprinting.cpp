@@ -38,6 +38,8 @@ QString whyNotStarted(const QPrinter& printer)
         QString reason = probe.open(QIODevice::Append) ? QString() : probe.errorString();
         if (QFileInfo(path).isDir())
             reason = tw::localized(QStringLiteral("Is a folder"));
+        if (reason.isEmpty())
+            reason = tw::localized(QStringLiteral("PDF not made"));
         return tw::localized(QStringLiteral("Print file failed")).arg(QFileInfo(path).fileName(), reason);
     }
     if (!printer.isValid() || printer.printerName().isEmpty())

@@ -100,6 +100,7 @@ const Text kTexts[] = {
     {"Print failed", "The document \u201c%1\u201d could not be printed."},
     {"No printer", "No printer is available. Choose a printer, or print to a PDF file, in the print dialog."},
     {"Printer refused", "The printer \u201c%1\u201d did not accept the document."},
+    {"PDF not made", "the PDF writer stopped."},
     {"Print file failed", "The file \u201c%1\u201d could not be written: %2"},
     {"Interrupt", "Interrupt"},
     {"Stop", "Stop"},
