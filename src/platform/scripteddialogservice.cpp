@@ -68,10 +68,12 @@ void ScriptedDialogService::chooseVersion(QWidget*, const QString&, const QStrin
     later([done, a] { done(a); });
 }
 
-void ScriptedDialogService::showError(QWidget*, const QString& message, const QString&, std::function<void()> done)
+void ScriptedDialogService::showError(QWidget*, const QString& message, const QString& details,
+                                      std::function<void()> done)
 {
     asked << QStringLiteral("error");
     errors << message;
+    errorDetails << details;
     if (done)
         later(done);
 }

@@ -34,6 +34,7 @@ public:
     // "revert", "versions", "error").
     QStringList asked;
     QStringList errors;           // messages of showError
+    QStringList errorDetails;     // and their details, in the same order
     QStringList lastVersionList;  // the versions offered last
     QStringList lastAllowedFileTypes;
     QStringList lastOpenFileTypes;  // the types the open panel offered last
