@@ -74,4 +74,11 @@ void ScriptedDialogService::showError(QWidget*, const QString& message, const QS
         later(done);
 }
 
+void ScriptedDialogService::askSavePreferences(QWidget*, std::function<void(bool)> done)
+{
+    asked << QStringLiteral("savePreferences");
+    bool a = take(m_savePreferences, false);
+    later([done, a] { done(a); });
+}
+
 } // namespace tw

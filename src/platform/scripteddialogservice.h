@@ -29,9 +29,10 @@ public:
     void queueLossySave(bool saveAnyway) { m_lossy.enqueue(saveAnyway); }
     void queueRevert(bool revert) { m_revert.enqueue(revert); }
     void queueVersion(int index) { m_version.enqueue(index); }
+    void queueSavePreferences(bool save) { m_savePreferences.enqueue(save); }
 
     // What was asked, in order ("open", "save", "saveChanges", "lossy",
-    // "revert", "versions", "error").
+    // "revert", "versions", "error", "savePreferences").
     QStringList asked;
     QStringList errors;           // messages of showError
     QStringList lastVersionList;  // the versions offered last
@@ -52,6 +53,7 @@ public:
                        std::function<void(int)> done) override;
     void showError(QWidget* parent, const QString& message, const QString& details,
                    std::function<void()> done) override;
+    void askSavePreferences(QWidget* parent, std::function<void(bool)> done) override;
 
 private:
     template <typename T>
@@ -70,6 +72,7 @@ private:
     QQueue<bool> m_lossy;
     QQueue<bool> m_revert;
     QQueue<int> m_version;
+    QQueue<bool> m_savePreferences;
 };
 
 } // namespace tw
