@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -45,6 +46,35 @@ TEST_F(PrefActions, EachWellChangesItsColourAndTellsItsGroup)
         EXPECT_EQ(prefs->outputColorChanged(), c.notification == output);
         EXPECT_EQ(prefs->syntaxColorsChanged(), c.notification == syntax);
     }
+}
+
+// A click on a well makes the shared colour panel serve it; what the user
+// picks there is the well's colour at once.
+TEST_F(PrefActions, TheSharedPanelServesTheWellLastClicked)
+{
+    TWDocument* d = newDocument();
+    TWPrefController* prefs = showPreferences();
+    QColorDialog* panel = tw::ColorWell::sharedPanel();
+    prefs->colorWell(4)->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentColor().rgb(), prefs->colorWell(4)->color().rgb());
+    prefs->colorWell(2)->click();
+    EXPECT_TRUE(prefs->colorWell(2)->isActive());
+    EXPECT_FALSE(prefs->colorWell(4)->isActive());
+    posted.clear();
+    panel->setCurrentColor(QColor(12, 34, 56));
+    EXPECT_EQ(prefs->colorWell(2)->color(), QColor(12, 34, 56));
+    EXPECT_EQ(defaultsDictionary.value(VRNOutputColorKey), QVariant(QColor(12, 34, 56)));
+    EXPECT_EQ(posted, QStringList{tw::VRNOutputColorChanged});
+    EXPECT_NE(prefs->colorWell(4)->color(), QColor(12, 34, 56));
+    // Closing the window closes the panel; the well no longer listens.
+    prefs->cancel(nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(prefs->colorWell(2)->isActive());
+    posted.clear();
+    panel->setCurrentColor(QColor(1, 1, 1));
+    EXPECT_TRUE(posted.isEmpty());
+    ASSERT_TRUE(d);
 }
 
 TEST_F(PrefActions, MatchWellRebuildsTheSyntaxColourTable)
