@@ -93,16 +93,6 @@ QVariant storedForm(const QString& key, qint64 value)
     return QVariant::fromValue(value);
 }
 
-std::vector<const Row*> rowsInOrder(int Row::*step)
-{
-    std::vector<const Row*> rows;
-    for (const Row& r : TWPrefController::controlTable())
-        if (r.*step > 0)
-            rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(), [step](const Row* a, const Row* b) { return a->*step < b->*step; });
-    return rows;
-}
-
 std::optional<QString> stringIn(const SettingsDictionary& dict, const QString& key)
 {
     const QVariant v = dict.value(key);
@@ -154,6 +144,17 @@ const std::vector<TWPrefController::ControlRow>& TWPrefController::controlTable(
         {"outputFontTable", &VRNOutputFontKey, Form::FontTable, 28, 22, 29, nullptr, 1},
     };
     return table;
+}
+
+std::vector<const TWPrefController::ControlRow*> TWPrefController::rowsInOrder(int ControlRow::*step)
+{
+    std::vector<const ControlRow*> rows;
+    for (const ControlRow& r : controlTable())
+        if (r.*step > 0)
+            rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [step](const ControlRow* a, const ControlRow* b) { return a->*step < b->*step; });
+    return rows;
 }
 
 TWPrefController::TWPrefController(QObject* parent)

@@ -54,6 +54,8 @@ public:
         int index = 0;           // the colour well's tag, the font table's
     };
     static const std::vector<ControlRow>& controlTable();
+    // The rows a transfer takes, in the order of its step.
+    static std::vector<const ControlRow*> rowsInOrder(int ControlRow::*step);
 
     explicit TWPrefController(QObject* parent = nullptr);
     ~TWPrefController() override;

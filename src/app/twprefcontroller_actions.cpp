@@ -159,14 +159,7 @@ void TWPrefController::handler(int returnCode)
     bool written = true;
     if (returnCode == kSaveReturnCode) {
         tw::SettingsStore& store = tw::SettingsStore::standard();
-        for (const Row* row : [] {
-                 std::vector<const Row*> rows;
-                 for (const Row& r : controlTable())
-                     if (r.save > 0)
-                         rows.push_back(&r);
-                 std::stable_sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->save < b->save; });
-                 return rows;
-             }()) {
+        for (const Row* row : rowsInOrder(&Row::save)) {
             const QString& key = *row->key;
             switch (row->form) {
             case Form::ColorWell:
