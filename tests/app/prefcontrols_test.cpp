@@ -269,6 +269,14 @@ TEST_F(PrefControls, ControlsFollowTheActiveDocumentWindow)
     prefs->mainWindowChanged(app->fontWindow());
     prefs->mainWindowChanged(prefs->window());
     EXPECT_EQ(prefs->spaceCountField()->text(), QStringLiteral("6"));
+    // A document whose settings are empty is passed over, here and when
+    // the window is shown again.
+    a->docDictionary().clear();
+    prefs->mainWindowChanged(a->window());
+    a->window()->activateWindow();
+    ASSERT_TRUE(twtest::waitUntil([&] { return controller.currentDocument() == a; }));
+    showPreferences();
+    EXPECT_EQ(prefs->spaceCountField()->text(), QStringLiteral("6"));
 }
 
 // The documents' settings actions show their changes in the window.
