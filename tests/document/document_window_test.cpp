@@ -57,8 +57,9 @@ TEST_F(DocumentWindow, SetUpForNewAndReadDocumentsWithAndWithoutStartingTheTople
         EXPECT_EQ(d->taskHandler()->isRunning(), c.started);
         EXPECT_EQ(d->taskHandler()->commandArray().size(), c.queued ? 60 : 0);
         EXPECT_EQ(d->runToplevel(), !c.file || QByteArray(c.file) != "a.mli");
-        EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("mac"));
-        EXPECT_EQ(d->inputView()->getEncoding(), QStringLiteral("mac"));
+        // New and pure-ASCII documents: the factory's preferred encoding.
+        EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("utf-8"));
+        EXPECT_EQ(d->inputView()->getEncoding(), QStringLiteral("utf-8"));
         EXPECT_FALSE(d->isDocumentEdited());
         if (c.file) {
             EXPECT_EQ(d->inputView()->rawText(), QString::fromLatin1(phrases()));
