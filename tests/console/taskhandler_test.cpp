@@ -9,7 +9,9 @@
 #include "core/settings.h"
 #include "platform/base/notifier.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -531,6 +533,61 @@ TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
     view.appendAnswer(u"\nabc"_qs);
     view.appendAnswer(u"def\n"_qs);
     EXPECT_EQ(transcript(), QString(kMax + 1, QLatin1Char('e')) + u"\nabcdef\n"_qs);
+}
+
+// What the user copies is what the toplevel printed: the breaks put in for
+// display are left out, whichever stretch is selected.
+TEST_F(TaskHandlerTest, CopiesLeaveOutTheBreaksPutInForDisplay)
+{
+    constexpr int kMax = int(TWOutputView::kMaxAnswerLine);
+    QString printed = u"# "_qs;
+    const auto answer = [&](const QString& s) {
+        view.appendAnswer(s);
+        printed += s;
+    };
+    QString line;
+    for (int i = 0; i < 1000; ++i)
+        line += QStringLiteral("%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    view.appendAnswer(u"# "_qs);
+    answer(line.left(1500));
+    answer(line.mid(1500) + u"\r\n"_qs + line + u"\n\u00A0x\u2029"_qs);
+    answer(QString(kMax * 2, QLatin1Char('z')) + u"\r"_qs + QString(kMax + 3, QLatin1Char('y')) + u"\n# "_qs);
+    ASSERT_GT(view.document()->blockCount(), 8) << "display breaks were put in";
+    // The text document makes line feeds of CR LF, CR and U+2029.
+    QString expected = printed;
+    expected.replace(u"\r\n"_qs, u"\n"_qs).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    expected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    EXPECT_EQ(view.printedText(0, view.textLength()), expected);
+
+    // Stretches that start, end or both inside broken lines.
+    const int total = view.textLength();
+    std::mt19937 random(7);
+    for (int k = 0; k < 200; ++k) {
+        int a = int(random() % (total + 1));
+        int b = int(random() % (total + 1));
+        if (a > b)
+            std::swap(a, b);
+        const QString raw = view.textInRange(a, b - a);
+        QString joined = view.printedText(a, b - a);
+        // Same characters, fewer line feeds, none added.
+        QString rawNoBreaks = raw, joinedNoBreaks = joined;
+        rawNoBreaks.remove(QLatin1Char('\n'));
+        joinedNoBreaks.remove(QLatin1Char('\n'));
+        ASSERT_EQ(joinedNoBreaks, rawNoBreaks) << a << " " << b;
+        ASSERT_LE(joined.count(QLatin1Char('\n')), raw.count(QLatin1Char('\n')));
+    }
+
+    // Copy itself, through the clipboard: the 5,000-unit line as printed.
+    const QString raw = view.rawText();
+    const int start = int(raw.indexOf(u"0000 "_qs));
+    const int end = int(raw.indexOf(u"0999 "_qs)) + 5;
+    ASSERT_GT(end - start, line.size()) << "the line was broken for display";
+    QTextCursor selection(view.document());
+    selection.setPosition(start);
+    selection.setPosition(end + 1, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line + u"\n"_qs);
 }
 
 TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)

@@ -8,7 +8,10 @@
 #include "platform/base/localized.h"
 #include "support/test_env.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -314,6 +317,27 @@ TEST_F(ToplevelText, AHashPrintedMidComputationIsNoPrompt)
         {u"let () = ();;"_qs, u"# let a5 = 5;;\nval a5"_qs},
         {u"let a5 = 5;;"_qs, u"val a5 : int = 5\n# "_qs},
     });
+}
+
+TEST_F(ToplevelText, TheCopyOfALongAnswerLineIsTheLinePrinted)
+{
+    QString line;
+    for (int i = 0; i < 1000; ++i)
+        line += QStringLiteral("%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    ASSERT_EQ(line.size(), 5000);
+    handler.addCommands(u"print_endline (String.concat \"\" (List.init 1000 (Printf.sprintf \"%04d \")));;"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"- : unit = ()\n# "_qs)) << transcript().toStdString();
+    const QString t = transcript();
+    const int start = int(t.indexOf(u"0000 "_qs));
+    const int end = int(t.indexOf(u"\n- : unit = ()"_qs));
+    ASSERT_GT(end - start, 5000) << "shown over several lines";
+    QTextCursor selection(view.document());
+    selection.setPosition(start);
+    selection.setPosition(end, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
 }
 
 TEST_F(ToplevelTest, PhraseReadingStandardInputDoesNotSwallowTheNextOne)
