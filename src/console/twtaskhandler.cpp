@@ -236,7 +236,10 @@ std::optional<QByteArray> TWTaskHandler::filterCommand(const QString& input)
         m_multiline = true;
         toSend = tw::phrases::errorReportPhrase(result);
     }
-    expectContinuationPrompts(toSend);
+    // Only a toplevel at its prompt reads the text as phrases and prompts
+    // for their further lines; a program reading its input prints none.
+    if (promptShown())
+        expectContinuationPrompts(toSend);
     return tw::toplevel::encode(toSend, m_toplevel);
 }
 

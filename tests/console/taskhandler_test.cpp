@@ -140,6 +140,11 @@ TEST_F(TaskHandlerTest, SendingExpectsTwoBlanksPerFurtherLine)
     ASSERT_TRUE(tick());
     EXPECT_EQ(handler.promptBlanks(), 0);
 
+    // Direct sends: the toplevel prompts only when it reads phrases.
+    handler.filterOutput("val y : int = 2\n");
+    EXPECT_TRUE(handler.filterCommand(u"a\nb\nc"_qs));
+    EXPECT_EQ(handler.promptBlanks(), 0) << "input for a program, not phrases";
+    handler.filterOutput("# ");
     EXPECT_TRUE(handler.filterCommand(u"a\nb\nc"_qs));
     EXPECT_EQ(handler.promptBlanks(), 4);
     handler.setPromptBlanks(0);
