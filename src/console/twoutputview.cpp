@@ -43,13 +43,15 @@ public:
 
     void remove(int position, int length)
     {
-        select(position, length);
+        const int mark = select(position, length);
         m_cursor.removeSelectedText();
+        restoreMark(position, mark);
     }
     void replace(int position, int length, const QString& text)
     {
-        select(position, length);
+        const int mark = select(position, length);
         m_cursor.insertText(text);
+        restoreMark(position, mark);
     }
     // A whole echo where there was none: it comes before whatever already
     // stands at its start, the toplevel's answer among it.
@@ -60,12 +62,24 @@ public:
     }
 
 private:
-    void select(int position, int length)
+    // Selects the range; returns the user state of the block it starts in.
+    int select(int position, int length)
     {
         const int total = m_cursor.document()->characterCount() - 1;
         position = qBound(0, position, total);
         m_cursor.setPosition(position);
         m_cursor.setPosition(qBound(position, position + length, total), QTextCursor::KeepAnchor);
+        return m_cursor.document()->findBlock(position).userState();
+    }
+    // A removal across lines leaves the block it starts in with the state
+    // of the last one: the mark of a display-only break before it is put
+    // back.
+    void restoreMark(int position, int state)
+    {
+        QTextBlock block = m_cursor.document()->findBlock(position);
+        if (block.userState() != state && (state == TWOutputView::kDisplayBreakState
+                                           || block.userState() == TWOutputView::kDisplayBreakState))
+            block.setUserState(state);
     }
 
     QTextCursor m_cursor;

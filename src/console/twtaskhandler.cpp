@@ -272,7 +272,7 @@ void TWTaskHandler::showOutput(const QString& s)
     if (!isBlankOnly(shown))
         m_canSend = true;
     if (m_outputView && !shown.isEmpty())
-        m_outputView->appendAnswer(shown.toString());
+        m_outputView->appendAnswer(shown.size() == s.size() ? s : shown.toString());
 }
 
 void TWTaskHandler::interrupt()
