@@ -315,7 +315,8 @@ TEST_F(TaskHandlerTest, OCamlPromptIsHashBlankAtTheStartOfALine)
 TEST_F(TaskHandlerTest, OCamlPromptAfterTextOnItsLineWaitsForQuiet)
 {
     handler.setToplevel(0);
-    handler.setQuietPromptMs(60);
+    // Long enough that no stall of a loaded machine passes for quiet.
+    handler.setQuietPromptMs(500);
     handler.setCanSend(true);
     handler.filterOutput("# ");
     handler.addCommands(u"let () = print_string \"x\";;\nlet y = 1;;"_qs);
@@ -328,7 +329,7 @@ TEST_F(TaskHandlerTest, OCamlPromptAfterTextOnItsLineWaitsForQuiet)
     while (!sent && clock.elapsed() < 5000)
         sent = tick();
     EXPECT_EQ(sent, u"let y = 1;;\n"_qs);
-    EXPECT_GE(clock.elapsed(), 50);
+    EXPECT_GE(clock.elapsed(), 400);
 }
 
 // The prompt check reads only what was added since its last look. Checked
