@@ -197,7 +197,7 @@ TEST_F(DocumentToplevel, AFailedLaunchLeavesTheCaretWhereItWas)
         pane->setTextCursor(at);
 
         d->sendCommand(nullptr);
-        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->isRunning(); }));
+        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->textCursor().position(), 3);
         EXPECT_FALSE(pane->disabled());
@@ -211,7 +211,7 @@ TEST_F(DocumentToplevel, AFailedLaunchLeavesTheCaretWhereItWas)
         pane->setTextCursor(at);
         d->sendCommand(nullptr);
         EXPECT_TRUE(pane->disabled());
-        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->isRunning(); }));
+        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->textCursor().position(), 14);
         EXPECT_FALSE(pane->disabled());
@@ -231,7 +231,7 @@ TEST_F(DocumentToplevel, TheCaretStaysWhenAPhraseWentOrTheUserStopped)
     at.setPosition(0);
     pane->setTextCursor(at);
     d->sendCommand(nullptr);
-    ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->isRunning(); }));
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->textCursor().position(), 9);
 
