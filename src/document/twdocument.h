@@ -222,6 +222,13 @@ private:
     void showToplevelRunning(bool running);
     // The task handler has handled the end of a toplevel.
     void toplevelEnded();
+    // A Send has queued phrases from `firstPhrase` on; `before` is the
+    // caret it found.
+    void noteQueuedSend(const QTextCursor& before, bool disabledBefore, qsizetype firstPhrase);
+    // When none of the phrases of the last Sends went before the toplevel
+    // ended, the caret goes back to where it was, unless the user has
+    // moved it or edited the text since.
+    void restoreCaretOfUnsentPhrases();
     // Shows the names of the next undo and redo steps in the Edit menu.
     void updateUndoTitles();
     // The pane the Edit commands act on.
@@ -256,4 +263,15 @@ private:
     QMetaObject::Connection m_undoObserver;
     // Names of the input pane's undo steps ("Undo Indent").
     QPointer<tw::UndoNames> m_undoNames;
+    // The Sends whose phrases are all still queued: the caret before the
+    // first of them, and what the last one left.
+    struct UnsentSend {
+        int anchorBefore = 0;
+        int caretBefore = 0;
+        bool disabledBefore = false;
+        qsizetype firstPhrase = 0;
+        int caretAfter = 0;
+        int revisionAfter = 0;
+    };
+    std::optional<UnsentSend> m_unsentSend;
 };

@@ -79,6 +79,8 @@ const Text kTexts[] = {
     {"Dont Save", "Don't Save"},
     {"Really Save Preferences", "Do you want to save the preferences?"},
     {"exited", "exited"},
+    {"phrase not sent", "1 phrase was not sent"},
+    {"phrases not sent", "%1 phrases were not sent"},
     {"toplevel not started", "The toplevel could not be started"},
     {"no graphics window", "No graphics window for this toplevel: every graphics connection name is taken"},
     // The four reports of text whose comments or strings do not balance,
