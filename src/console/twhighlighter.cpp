@@ -188,9 +188,14 @@ void TWHighlighter::textDidChange()
 // before it cannot have read past it: a quote, backquote or backslash that
 // did not close into a character literal looked at the character after the
 // blank to decide (' ' is one literal), so it must be lexed again too.
+//
+// Lexing also resumes in the string state after that token, which a token
+// inside a quoted string whose id has no code of its own cannot tell.
 bool TWHighlighter::restartAfter(qsizetype index) const
 {
     const Token t = m_tokens.at(index);
+    if (t.str == kUnnamedQuotedString)
+        return false;
     if (t.kind != KEYSYM)
         return true;
     const char16_t first = m_text.at(t.pos);
@@ -230,7 +235,8 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
 
     std::vector<Token> fresh;
     qsizetype resync = oldCount;
-    lexFrom(pos, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
+    lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
     if (!fresh.empty() || resync > start)
@@ -247,9 +253,12 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     return {start, end - start};
 }
 
-void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
-                            qsizetype& resyncIndex)
+// The new tokens line up with an old one only where the string state is the
+// same too: the lexer cuts a quoted string's inside differently.
+void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
+                            std::vector<Token>& fresh, qsizetype& resyncIndex)
 {
+    ColouringStringState takenState = stringStateOfCode(state).value_or(ColouringStringState());
     const qint64 textLen = m_text.size();
     const qsizetype oldCount = m_tokens.size();
     qsizetype probe = firstShifted;
@@ -278,6 +287,7 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
 
         scanString = m_text.mid(lexPos, windowEnd - lexPos);
         yy_scan_string();
+        yy_resume_in(takenState);
         qint64 taken = lexPos;
         bool cut = false;
         for (;;) {
@@ -300,7 +310,8 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
                         break;
                     ++probe;
                 }
-                if (probe < oldCount && m_tokens.posAt(probe) == b) {
+                if (probe < oldCount && m_tokens.posAt(probe) == b && state != kUnnamedQuotedString
+                    && state == (probe > 0 ? m_tokens.at(probe - 1).str : 0)) {
                     resyncIndex = probe;
                     return;
                 }
@@ -309,9 +320,13 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
             t.pos = b;
             t.length = e - b;
             t.kind = qint8(kind);
-            t.delim = kind == KEYSYM && t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
+            t.delim = t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
             fresh.push_back(t);
             taken = e;
+            if (kind == STRING) {
+                takenState = yy_string_state();
+                state = stringStateCode(takenState);
+            }
         }
         if (!cut)
             return;
@@ -332,7 +347,10 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
     Token t = m_tokens.at(index);
     switch (t.kind) {
     case STRING:
-        str = 1 - str;
+        if (str != 0)
+            str = 0;
+        else
+            str = m_text.at(t.pos) == u'{' ? stringCodeOpenedBy(m_text.mid(t.pos, t.length)) : 1;
         break;
     case LCOMMENT:
         if (str == 0)
@@ -429,7 +447,7 @@ qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
 {
     if (depth >= 1 || (kind == RCOMMENT && str == 0))
         return LCOMMENT;
-    if (str == 1 || kind == STRING)
+    if (str != 0 || kind == STRING)
         return STRING;
     return kind;
 }
