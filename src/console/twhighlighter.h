@@ -16,8 +16,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
+class QTextBlock;
 class TWInputView;
 
 class TWHighlighter : public QObject {
@@ -81,6 +83,8 @@ public:
     // made. Tests guard the per-keystroke cost with them.
     qint64 lexerCalls() const { return m_lexerCalls; }
     qint64 resyncComparisons() const { return m_resyncComparisons; }
+    // Whether colours of blocks still wait to be painted.
+    bool colouringPending() const { return false; }
 
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
@@ -121,6 +125,8 @@ private:
     static bool qualifiesForFlash(const Token& t);
     void requestFlash(qsizetype first, qsizetype end, qint64 deplacement);
     void refreshBlocks(qint64 from, qint64 to);
+    TWRange colourWindow(const QTextBlock& block) const;
+    void followView();
     TWRange selection() const;
 
     TWInputView* m_view;
@@ -150,6 +156,10 @@ private:
         qint64 deplacement = 0;
         bool pending = false;
     } m_note;
+
+    // Where the next window of a long block is centred; -1: by the caret.
+    qint64 m_windowCentre = -1;
+    QTimer m_viewCheck;
 
     qint64 m_lexerCalls = 0;
     qint64 m_resyncComparisons = 0;

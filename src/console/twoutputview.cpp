@@ -104,6 +104,9 @@ TWOutputView::TWOutputView(QWidget* parent)
                               });
     setUsesFindBar(true);
     setIncrementalSearchingEnabled(true);
+    m_repaintFrame.setSingleShot(true);
+    m_repaintFrame.setInterval(kRepaintFrameMs);
+    connect(&m_repaintFrame, &QTimer::timeout, this, &TWOutputView::endRepaintFrame);
 }
 
 TWOutputView::~TWOutputView()
@@ -239,9 +242,37 @@ QString TWOutputView::withBoundedLines(const QString& s, QList<qsizetype>* displ
 
 void TWOutputView::appendInColor(const QString& s, const QColor& color)
 {
+    coalesceRepaint();
     const int position = insertAtEnd(s, foreground(color));
     setTabsInRange(position, textLength() - position);
     scrollToEnd();
+}
+
+// A toplevel answering phrase after phrase appends far more often than a
+// screen can show: painting the pane for each answer took most of the time
+// of a run of short phrases. The first append after a quiet frame paints at
+// once; those that follow within the frame are painted together when it
+// ends.
+void TWOutputView::coalesceRepaint()
+{
+    if (!m_repaintFrame.isActive()) {
+        m_repaintFrame.start();
+        return;
+    }
+    if (!m_repaintHeld) {
+        m_repaintHeld = true;
+        setUpdatesEnabled(false);
+    }
+}
+
+void TWOutputView::endRepaintFrame()
+{
+    if (!m_repaintHeld)
+        return;
+    m_repaintHeld = false;
+    // Paints everything held back; the next frame holds what follows.
+    setUpdatesEnabled(true);
+    m_repaintFrame.start();
 }
 
 void TWOutputView::colorRange(int position, int length, const QColor& color)

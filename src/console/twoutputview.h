@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 
 class TWTaskHandler;
 
@@ -74,6 +75,11 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // At most one repaint per frame while answers keep arriving.
+    static constexpr int kRepaintFrameMs = 16;
+    void coalesceRepaint();
+    void endRepaintFrame();
+
     void cancelFindIndicator();
     void appendInColor(const QString& s, const QColor& color);
     // `displayBreaks` receives the offsets in the result of the breaks put in.
@@ -84,4 +90,6 @@ private:
     QColor m_outputColor;
     QPointer<TWTaskHandler> m_taskHandler;
     QMetaObject::Connection m_colorObserver;
+    QTimer m_repaintFrame;
+    bool m_repaintHeld = false;
 };

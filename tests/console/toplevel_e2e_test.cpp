@@ -123,6 +123,22 @@ TEST_F(ToplevelTest, QueuedPhrasesAreAnsweredInOrderOnePerPrompt)
     EXPECT_TRUE(handler.isRunning());
 }
 
+// The pump also looks when output arrives: with its timer stopped, every
+// phrase still goes as soon as the prompt that makes it due is shown, and
+// still one per prompt.
+TEST_F(ToplevelTest, APromptArrivingSendsTheNextPhraseWithoutWaitingForATick)
+{
+    handler.timer()->stop();
+    handler.addCommands(u"let a = 1;;\nlet b = a + 1;;\nlet c = b * 10;;\n"_qs);
+    startOCaml(SHORTOUTPUT);
+    ASSERT_TRUE(waitFor(u"val c : int = 20"_qs)) << transcript().toStdString();
+    EXPECT_EQ(handler.currentCommand(), 3);
+    EXPECT_EQ(count(u"val "_qs), 3);
+    const QString t = transcript();
+    EXPECT_LT(t.indexOf(u"val a"_qs), t.indexOf(u"val b"_qs));
+    EXPECT_LT(t.indexOf(u"val b"_qs), t.indexOf(u"val c"_qs));
+}
+
 TEST_F(ToplevelTest, MultiLinePhraseLosesItsContinuationPrompts)
 {
     handler.addCommands(u"let f x =\n  x\n  + 1;;\nf 41;;\n"_qs);
