@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
   ocaml-nox ocaml
+  poppler-utils
   fonts-dejavu-core
 )
 

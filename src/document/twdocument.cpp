@@ -114,6 +114,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
 
     m_taskHandler = new TWTaskHandler(m_outputView, this);
     QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, &TWDocument::toplevelEnded);
+    QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, [this] { validateMenus(); });
     if (readFlag(m_docDictionary, VRNStartToplevelKey) && m_runToplevel)
         startProcess();
 

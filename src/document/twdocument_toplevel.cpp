@@ -58,6 +58,8 @@ void TWDocument::startProcess()
                                 QLocale::system().uiLanguages());
     if (m_taskHandler)
         m_taskHandler->startWithPath(tw::launch::launcherPath(), env, int(m_toplevel));
+    // Include follows the child itself, which exists only from here on.
+    validateMenus();
 }
 
 void TWDocument::toplevelEnded()
@@ -82,6 +84,7 @@ void TWDocument::stopProcess(QObject*)
     showToplevelRunning(false);
     // Releases the graphics window and invalidates the connection.
     m_graphicServer.reset();
+    validateMenus();
 }
 
 void TWDocument::interrupt(QObject*)

@@ -15,9 +15,11 @@ void later(std::function<void()> f)
 
 } // namespace
 
-void ScriptedDialogService::chooseFilesToOpen(QWidget*, const QStringList&, std::function<void(const QStringList&)> done)
+void ScriptedDialogService::chooseFilesToOpen(QWidget*, const QStringList& fileTypes,
+                                              std::function<void(const QStringList&)> done)
 {
     asked << QStringLiteral("open");
+    lastOpenFileTypes = fileTypes;
     QStringList paths = take(m_open, QStringList());
     later([done, paths] { done(paths); });
 }

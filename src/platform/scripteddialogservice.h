@@ -37,6 +37,7 @@ public:
     QStringList errors;           // messages of showError
     QStringList lastVersionList;  // the versions offered last
     QStringList lastAllowedFileTypes;
+    QStringList lastOpenFileTypes;  // the types the open panel offered last
     QString lastEncodingShown;    // selected accessory item when the save panel came up
     bool lastCanSelectHiddenExtension = false;
     int unscripted = 0;
