@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   ocaml-nox ocaml
   poppler-utils
+  ocaml-source ocp-indent
   fonts-dejavu-core
 )
 

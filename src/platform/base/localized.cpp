@@ -169,6 +169,7 @@ const Text kTexts[] = {
     {"Next", "Next"},
     {"Done", "Done"},
     {"Not found", "Not found"},
+    {"Indent left alone", "Indent: this text does not parse; left as it is"},
 };
 
 const QHash<QString, QString>& englishTable()
