@@ -25,6 +25,7 @@ bool TWDocument::read(const QString& path, const QString&, QString* error)
         m_runToplevel = false;
     m_fName = path;
     m_docEncoding = r.decoded->encoding;
+    m_panelEncoding.reset();  // what the file holds now is what counts
     m_inputString = r.decoded->text;
     sourcefile::normalizeLineEnds(*m_inputString);
 

@@ -410,6 +410,15 @@ void Document::canClose(std::function<void(bool)> done)
         done(true);
         return;
     }
+    // A question of ours is up: it is answered first, never stacked on.
+    if (m_questions > 0) {
+        if (m_window && m_window->isVisible()) {
+            m_window->raise();
+            m_window->activateWindow();
+        }
+        done(false);
+        return;
+    }
     m_autosaveTimer->stop();
     const InPlace written = writeInPlace(nullptr);
     switch (written) {

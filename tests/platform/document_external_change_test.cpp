@@ -267,6 +267,27 @@ TEST_F(ExternalChange, AFileCreatedBehindAnUntouchedDocumentNeedsNoQuestion)
     EXPECT_EQ(contents(p), QByteArray("b"));
 }
 
+TEST_F(ExternalChange, QuitWaitsForAQuestionAlreadyShowing)
+{
+    const QString p = file(QStringLiteral("busy.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("mine"));
+    write(p, "theirs");
+    dialogs.holdAnswers = true;
+    dialogs.queueExternalChange(Answer::KeepMine);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_EQ(dialogs.heldCount(), 1);
+    controller.terminate();
+    settle();
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});  // not asked twice
+    dialogs.holdAnswers = false;
+    dialogs.releaseHeld();
+    ASSERT_TRUE(twtest::waitUntil([&] { return contents(p) == "mine"; }));
+    controller.terminate();
+    ASSERT_TRUE(twtest::waitUntil([&] { return quits == 1; }));
+}
+
 TEST_F(ExternalChange, EndingWithoutQuestionsNeverOverwritesAnotherProgramsText)
 {
     const QString changed = file(QStringLiteral("changed.ml"), "opened");
