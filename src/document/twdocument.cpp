@@ -158,8 +158,11 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
         m_toolbar->setToolbarVisible(!readFlag(m_docDictionary, VRNHideToolbarKey));
     showStatusBar(readFlag(m_docDictionary, VRNHideStatusbarKey));
     m_inputView->showCursorPosition();
-    // Loading the text is not an edit.
+    // Loading the text is not an edit. The document's own mark is cleared
+    // too: replacing an empty text reports a modification the text document
+    // then forgets without a word, which would leave the window marked.
     m_inputView->document()->setModified(false);
+    setDocumentEdited(false);
     m_nibLoaded = true;
     observeMenuState();
 }
@@ -202,8 +205,24 @@ void TWDocument::close()
 
 void TWDocument::documentSaved()
 {
+    if (m_panelEncoding) {
+        m_docEncoding = *m_panelEncoding;
+        m_panelEncoding.reset();
+        if (m_inputView)
+            m_inputView->setEncoding(sourcefile::encodingName(m_docEncoding));
+    }
     tw::Document::documentSaved();
     sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
     if (m_inputView)
         m_inputView->document()->setModified(false);
+}
+
+void TWDocument::savePanelFinished(bool)
+{
+    // A panel cancelled, or a save from it refused or failed: the pop-up's
+    // choice goes with it.
+    m_savePanelUp = false;
+    m_panelEncoding.reset();
+    if (m_encodingButton)
+        m_encodingButton->setCurrentIndex(m_encodingButton->findText(sourcefile::encodingName(m_docEncoding)));
 }

@@ -230,6 +230,7 @@ public:
 
 protected:
     void documentSaved() override;
+    void savePanelFinished(bool saved) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -276,6 +277,11 @@ private:
     std::optional<QString> m_fName;
     bool m_runToplevel = true;
     tw::TextEncoding m_docEncoding = tw::TextEncoding::MacOSRoman;
+    // The encoding picked in the save panel's pop-up: the save from the panel
+    // writes in it, and it becomes the document's only once that save has
+    // written the file.
+    std::optional<tw::TextEncoding> m_panelEncoding;
+    bool m_savePanelUp = false;
     std::optional<QString> m_inputString;
     bool m_omlIncluded = false;
     std::unique_ptr<TWGraphicServer> m_graphicServer;

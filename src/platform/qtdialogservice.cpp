@@ -189,6 +189,28 @@ void QtDialogService::askRevert(QWidget* parent, const QString& documentName, st
     presentModal(box, parent);
 }
 
+void QtDialogService::askExternalChange(QWidget* parent, const QString& documentName, bool deleted,
+                                        std::function<void(ExternalChangeAnswer)> done)
+{
+    QMessageBox* box = questionBox(parent, QMessageBox::Warning, localized(QStringLiteral("External change question")),
+                                   localized(deleted ? QStringLiteral("External delete info")
+                                                     : QStringLiteral("External change info"))
+                                       .arg(documentName));
+    QPushButton* reload = nullptr;
+    if (!deleted)
+        reload = box->addButton(localized(QStringLiteral("Reload")), QMessageBox::AcceptRole);
+    QPushButton* mine = box->addButton(localized(QStringLiteral("Keep Mine")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    QObject::connect(box, &QDialog::finished, box, [box, reload, mine, done](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        done(reload && clicked == reload ? ExternalChangeAnswer::Reload
+             : clicked == mine          ? ExternalChangeAnswer::KeepMine
+                                        : ExternalChangeAnswer::Cancel);
+    });
+    presentModal(box, parent);
+}
+
 void QtDialogService::chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
                                     std::function<void(int)> done)
 {

@@ -17,6 +17,8 @@ public:
     void askLossySave(QWidget* parent, const QString& documentName, const QString& encodingName,
                       std::function<void(bool)> done) override;
     void askRevert(QWidget* parent, const QString& documentName, std::function<void(bool)> done) override;
+    void askExternalChange(QWidget* parent, const QString& documentName, bool deleted,
+                           std::function<void(ExternalChangeAnswer)> done) override;
     void chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
                        std::function<void(int)> done) override;
     void showError(QWidget* parent, const QString& message, const QString& details,
