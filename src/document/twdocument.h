@@ -230,6 +230,7 @@ public:
 
 protected:
     void documentSaved() override;
+    void savePanelFinished(bool saved) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -253,6 +254,13 @@ private:
     void showToplevelRunning(bool running);
     // The task handler has handled the end of a toplevel.
     void toplevelEnded();
+    // A Send has queued phrases from `firstPhrase` on; `before` is the
+    // caret it found.
+    void noteQueuedSend(const QTextCursor& before, bool disabledBefore, qsizetype firstPhrase);
+    // When none of the phrases of the last Sends went before the toplevel
+    // ended, the caret goes back to where it was, unless the user has
+    // moved it or edited the text since.
+    void restoreCaretOfUnsentPhrases();
     // Shows the names of the next undo and redo steps in the Edit menu.
     void updateUndoTitles();
     // The pane the Edit commands act on.
@@ -269,6 +277,11 @@ private:
     std::optional<QString> m_fName;
     bool m_runToplevel = true;
     tw::TextEncoding m_docEncoding = tw::TextEncoding::MacOSRoman;
+    // The encoding picked in the save panel's pop-up: the save from the panel
+    // writes in it, and it becomes the document's only once that save has
+    // written the file.
+    std::optional<tw::TextEncoding> m_panelEncoding;
+    bool m_savePanelUp = false;
     std::optional<QString> m_inputString;
     bool m_omlIncluded = false;
     std::unique_ptr<TWGraphicServer> m_graphicServer;
@@ -290,5 +303,16 @@ private:
     QMetaObject::Connection m_undoObserver;
     // Names of the input pane's undo steps ("Undo Indent").
     QPointer<tw::UndoNames> m_undoNames;
+    // The Sends whose phrases are all still queued: the caret before the
+    // first of them, and what the last one left.
+    struct UnsentSend {
+        int anchorBefore = 0;
+        int caretBefore = 0;
+        bool disabledBefore = false;
+        qsizetype firstPhrase = 0;
+        int caretAfter = 0;
+        int revisionAfter = 0;
+    };
+    std::optional<UnsentSend> m_unsentSend;
     std::shared_ptr<QPrinter> m_printInfo;  // made on first use
 };
