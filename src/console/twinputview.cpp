@@ -151,6 +151,40 @@ void TWInputView::handleColorChange1()
 }
 
 // ---------------------------------------------------------------------------
+// Long lines
+
+qint64 TWInputView::colourWindowLength(qint64 least) const
+{
+    const QFontMetricsF metrics(font());
+    const qreal advance = std::max<qreal>(metrics.averageCharWidth(), 1.0);
+    const qreal lineHeight = std::max<qreal>(metrics.lineSpacing(), 1.0);
+    qint64 shown = qint64(viewport()->width() / advance) + 1;
+    if (lineWrapMode() != QPlainTextEdit::NoWrap)
+        shown *= qint64(viewport()->height() / lineHeight) + 1;
+    return std::max(least, 4 * shown);
+}
+
+QList<TWRange> TWInputView::shownSpans(qint64 minLength) const
+{
+    QList<TWRange> spans;
+    const QRect area = viewport()->rect();
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingGeometry(block).translated(offset);
+        if (r.top() > area.bottom())
+            break;
+        if (!block.isVisible() || block.length() - 1 <= minLength)
+            continue;
+        const int top = int(std::max<qreal>(r.top(), area.top()));
+        const int bottom = int(std::min<qreal>(r.bottom(), area.bottom()));
+        const int from = cursorForPosition(QPoint(area.left(), top)).position();
+        const int to = cursorForPosition(QPoint(area.right(), bottom)).position();
+        spans.append({from, std::max(to - from, 0)});
+    }
+    return spans;
+}
+
+// ---------------------------------------------------------------------------
 // Status line
 
 QString TWInputView::cursorPositionText() const

@@ -84,6 +84,13 @@ public:
     // Adds a temporary background (the match flash) until the next repaint.
     void addTemporaryBackground(TWRange range, const QColor& colour);
 
+    // How many units of a long line get colours at a time: a few times
+    // what the viewport can show of it, and never fewer than `least`.
+    qint64 colourWindowLength(qint64 least) const;
+    // The parts of the blocks longer than `minLength` that the viewport
+    // shows, one range per block.
+    QList<TWRange> shownSpans(qint64 minLength) const;
+
     // The new-line command: Return starts the new line with the blanks and
     // tabs that begin the caret's line; any other new-line key (the keypad's
     // Enter, or none pressed yet) inserts nothing and asks for Send.
