@@ -95,12 +95,17 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     tw::indent::LexicalToken word{-1, -1};
     qsizetype previousEnd = -1;  // UTF-16 end of the previous token
     bool tooMany = false;
+    m_manyBreaks.clear();
     for (;;) {
         ::newlineCount = 0;
         const int kind = ttlex();
-        const uint32_t breaks = uint32_t(::newlineCount);
+        uint32_t breaks = uint32_t(::newlineCount);
+        if (::newlineCount >= kManyBreaks) {
+            m_manyBreaks.insert(qsizetype(tt_tokenArray.size()), ::newlineCount);
+            breaks = kManyBreaks;
+        }
         if (kind == 0) {
-            tt_tokenArray.push_back({0, 0, 0, false, false, breaks, uint32_t(text.size()), 0});
+            tt_tokenArray.push_back({0, 0, 0, 0, 0, breaks, uint32_t(text.size()), 0});
             break;
         }
         const qsizetype begin = scanUtf16Offset(token_begin);
@@ -110,8 +115,8 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
         }
         previousEnd = scanUtf16Offset(token_end);
-        tt_tokenArray.push_back({int16_t(kind), uint8_t(::leading), uint8_t(::trailing), false,
-                                 false, breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
+        tt_tokenArray.push_back({uint32_t(kind), uint32_t(::leading), uint32_t(::trailing), 0, 0,
+                                 breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
             tooMany = true;
             break;
@@ -124,9 +129,10 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     scanString.clear();
     if (tooMany)
         return std::nullopt;
-    // The result never holds more than the text (the indentation is added at
-    // the end), so it is never copied to grow.
-    result.reserve(text.size());
+    // The result holds no more than the text (the indentation is added at
+    // the end, in place): room for twice that is never copied to grow, and
+    // the part of it that stays unused is never touched, so it costs nothing.
+    result.reserve(2 * text.size() + 16);
     indentMarks.reserve(size_t(text.count(u'\n')) + 1);
 
     la = twlex();
@@ -142,6 +148,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     // Only the result is needed from here on.
     tt_tokenArray.clear();
     m_fusionCache.clear();
+    m_manyBreaks.clear();
     lexbuf = lexbuf1 = {};
     if (failed)
         return std::nullopt;
@@ -167,7 +174,7 @@ int TWOCamlIndenter::twlex()
     lexbuf = textOf(t);
     leading = t.leading;
     trailing = t.trailing;
-    newlineCount = t.newline;
+    newlineCount = t.newline == kManyBreaks ? m_manyBreaks.value(tokenIndex - 1) : t.newline;
     return t.num;
 }
 

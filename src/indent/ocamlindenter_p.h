@@ -50,17 +50,20 @@ public:
     // kept as UTF-16 offsets: a large file has millions of tokens, and a
     // string of its own for each would cost several times the text.
     struct token {
-        int16_t num;       // token kind; 0 for the end token
-        uint8_t leading;   // wants a blank before it
-        uint8_t trailing;  // wants a blank after it
+        uint32_t num : 10;      // token kind; 0 for the end token
+        uint32_t leading : 1;   // wants a blank before it
+        uint32_t trailing : 1;  // wants a blank after it
         // The compiler reads this token and the next as parts of one token
         // ("~x:", say): they must stay together.
-        bool gluedToNext;
-        bool operandFails = false;  // see operandFailsAt()
-        uint32_t newline;  // line breaks between the previous token and this one
+        uint32_t gluedToNext : 1;
+        uint32_t operandFails : 1;  // see operandFailsAt()
+        // Line breaks between the previous token and this one; kManyBreaks
+        // when there are that many or more (m_manyBreaks holds the count).
+        uint32_t newline : 18;
         uint32_t textBegin;
         uint32_t textLength;
     };
+    static constexpr uint32_t kManyBreaks = (1u << 18) - 1;
     QStringView textOf(const token& t) const
     {
         return QStringView(m_text).mid(t.textBegin, t.textLength);
@@ -88,7 +91,10 @@ public:
         const token& operator[](size_t i) const { return m_pages[i >> kShift][i & (kPage - 1)]; }
 
     private:
-        static constexpr size_t kShift = 12;
+        // Pages large enough for the allocator to give each its own
+        // mapping, so that letting the tokens go returns their memory at
+        // once, before the output is written.
+        static constexpr size_t kShift = 14;
         static constexpr size_t kPage = size_t(1) << kShift;
         std::vector<std::unique_ptr<token[]>> m_pages;
         size_t m_size = 0;
@@ -305,4 +311,5 @@ private:
     bool operandFailsAt(qsizetype index) const { return tt_tokenArray[size_t(index)].operandFails; }
 
     QString m_text;  // the text being indented; the tokens' texts point into it
+    QHash<qsizetype, int64_t> m_manyBreaks;  // token index -> line breaks before it
 };
