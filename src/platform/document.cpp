@@ -372,14 +372,19 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         done(false);
         return;
     }
-    // Into our own file only over what we last read or wrote.
-    if (!m_filePath.isEmpty() && path == m_filePath) {
+    // Into our own file only over what we last read or wrote: checked now,
+    // and again once a question about lost characters has been answered.
+    auto changedBehindUs = [this, path](const std::function<void(bool)>& then) {
+        if (m_filePath.isEmpty() || path != m_filePath)
+            return false;
         const InPlace disk = diskState();
-        if (disk == InPlace::Changed || disk == InPlace::Deleted) {
-            resolveExternalChange(disk == InPlace::Deleted, std::move(done));
-            return;
-        }
-    }
+        if (disk != InPlace::Changed && disk != InPlace::Deleted)
+            return false;
+        resolveExternalChange(disk == InPlace::Deleted, then);
+        return true;
+    };
+    if (changedBehindUs(done))
+        return;
     auto write = [this, path, bytes = d.bytes, done] {
         QString error;
         if (commitWrite(path, bytes, false, &error)) {
@@ -394,14 +399,15 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         return;
     }
     QPointer<Document> self(this);
-    dialogs().askLossySave(m_window, displayName(), d.encodingName, asking<bool>([self, write, done](bool anyway) {
-        if (!self)
-            return;
-        if (anyway)
-            write();
-        else
-            done(false);
-    }));
+    dialogs().askLossySave(m_window, displayName(), d.encodingName,
+                           asking<bool>([self, write, done, changedBehindUs](bool anyway) {
+                               if (!self)
+                                   return;
+                               if (!anyway)
+                                   done(false);
+                               else if (!changedBehindUs(done))
+                                   write();
+                           }));
 }
 
 void Document::canClose(std::function<void(bool)> done)
