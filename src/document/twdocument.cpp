@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 
@@ -113,6 +114,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
 
     m_taskHandler = new TWTaskHandler(m_outputView, this);
     QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, &TWDocument::toplevelEnded);
+    QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, [this] { validateMenus(); });
     if (readFlag(m_docDictionary, VRNStartToplevelKey) && m_runToplevel)
         startProcess();
 
@@ -175,9 +177,21 @@ void TWDocument::showStatusBar(bool hide)
 
 void TWDocument::synchronizeFonts()
 {
-    if (m_inputView)
-        m_inputView->setFontWithName(readString(m_docDictionary, VRNInputFontKey),
-                                     int(readInt(m_docDictionary, VRNInputFontSizeKey)));
+    if (!m_inputView)
+        return;
+    const QString name = readString(m_docDictionary, VRNInputFontKey);
+    const int size = int(readInt(m_docDictionary, VRNInputFontSizeKey));
+    // Every undo, in any window, comes here: only a font that differs is
+    // applied again, and the view stays where the user left it.
+    if (m_inputView->fontName() == name && m_inputView->fontSize() == size)
+        return;
+    QScrollBar* vertical = m_inputView->verticalScrollBar();
+    QScrollBar* horizontal = m_inputView->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    m_inputView->setFontWithName(name, size);
+    vertical->setValue(top);
+    horizontal->setValue(left);
 }
 
 void TWDocument::close()

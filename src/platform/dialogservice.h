@@ -56,6 +56,8 @@ public:
                                std::function<void(int)> done) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& details,
                            std::function<void()> done = {}) = 0;
+    // "Really Save Preferences", with "Save" (true) and "Dont Save" (false).
+    virtual void askSavePreferences(QWidget* parent, std::function<void(bool)> done) = 0;
 };
 
 } // namespace tw

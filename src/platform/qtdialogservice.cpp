@@ -252,4 +252,15 @@ void QtDialogService::showError(QWidget* parent, const QString& message, const Q
     presentModal(box, parent);
 }
 
+void QtDialogService::askSavePreferences(QWidget* parent, std::function<void(bool)> done)
+{
+    // Save first, Don't Save second, no informative text.
+    QMessageBox* box = questionBox(parent, QMessageBox::NoIcon, localized(QStringLiteral("Really Save Preferences")), {});
+    QPushButton* save = box->addButton(localized(QStringLiteral("Save")), QMessageBox::AcceptRole);
+    box->addButton(localized(QStringLiteral("Dont Save")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(save);
+    QObject::connect(box, &QDialog::finished, box, [box, save, done](int) { done(box->clickedButton() == save); });
+    presentModal(box, parent);
+}
+
 } // namespace tw

@@ -23,6 +23,7 @@ public:
                        std::function<void(int)> done) override;
     void showError(QWidget* parent, const QString& message, const QString& details,
                    std::function<void()> done) override;
+    void askSavePreferences(QWidget* parent, std::function<void(bool)> done) override;
 };
 
 // Adds the extension of the first allowed type unless the path already ends

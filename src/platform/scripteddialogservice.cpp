@@ -32,9 +32,11 @@ void ScriptedDialogService::releaseHeld()
         later(answer);
 }
 
-void ScriptedDialogService::chooseFilesToOpen(QWidget*, const QStringList&, std::function<void(const QStringList&)> done)
+void ScriptedDialogService::chooseFilesToOpen(QWidget*, const QStringList& fileTypes,
+                                              std::function<void(const QStringList&)> done)
 {
     asked << QStringLiteral("open");
+    lastOpenFileTypes = fileTypes;
     QStringList paths = take(m_open, QStringList());
     deliver([done, paths] { done(paths); });
 }
@@ -103,6 +105,13 @@ void ScriptedDialogService::showError(QWidget*, const QString& message, const QS
     errorDetails << details;
     if (done)
         deliver(done);
+}
+
+void ScriptedDialogService::askSavePreferences(QWidget*, std::function<void(bool)> done)
+{
+    asked << QStringLiteral("savePreferences");
+    bool a = take(m_savePreferences, false);
+    deliver([done, a] { done(a); });
 }
 
 } // namespace tw

@@ -29,16 +29,18 @@ public:
     void queueLossySave(bool saveAnyway) { m_lossy.enqueue(saveAnyway); }
     void queueRevert(bool revert) { m_revert.enqueue(revert); }
     void queueVersion(int index) { m_version.enqueue(index); }
+    void queueSavePreferences(bool save) { m_savePreferences.enqueue(save); }
     void queueExternalChange(ExternalChangeAnswer a) { m_external.enqueue(a); }
 
     // What was asked, in order ("open", "save", "saveChanges", "lossy",
-    // "revert", "externalChange", "versions", "error").
+    // "revert", "externalChange", "versions", "error", "savePreferences").
     QStringList asked;
     QStringList errors;           // messages of showError
     QStringList errorDetails;     // and their details
     bool lastExternalDeleted = false;  // the file had gone when asked last
     QStringList lastVersionList;  // the versions offered last
     QStringList lastAllowedFileTypes;
+    QStringList lastOpenFileTypes;  // the types the open panel offered last
     QString lastEncodingShown;    // selected accessory item when the save panel came up
     bool lastCanSelectHiddenExtension = false;
     int unscripted = 0;
@@ -63,6 +65,7 @@ public:
                        std::function<void(int)> done) override;
     void showError(QWidget* parent, const QString& message, const QString& details,
                    std::function<void()> done) override;
+    void askSavePreferences(QWidget* parent, std::function<void(bool)> done) override;
 
 private:
     void deliver(std::function<void()> answer);
@@ -83,6 +86,7 @@ private:
     QQueue<bool> m_lossy;
     QQueue<bool> m_revert;
     QQueue<int> m_version;
+    QQueue<bool> m_savePreferences;
     QQueue<ExternalChangeAnswer> m_external;
     QList<std::function<void()>> m_held;
 };
