@@ -177,10 +177,18 @@ Document::InPlace Document::diskState()
     return now.exists ? InPlace::Changed : InPlace::Deleted;
 }
 
-bool Document::keepOursAsVersion()
+std::optional<QByteArray> Document::versionData()
 {
     const DocumentData d = data(m_fileType);
-    return d.ok && DocumentController::shared().versions().keep(m_filePath, d.bytes);
+    if (!d.ok)
+        return std::nullopt;
+    return d.bytes;
+}
+
+bool Document::keepOursAsVersion()
+{
+    const std::optional<QByteArray> bytes = versionData();
+    return bytes && DocumentController::shared().versions().keep(m_filePath, *bytes);
 }
 
 bool Document::keepDiskAsVersion()
@@ -304,7 +312,7 @@ void Document::saveBeforeEnding()
 {
     m_autosaveTimer->stop();
     const InPlace r = writeInPlace(nullptr);
-    if (r == InPlace::Changed || r == InPlace::Deleted)
+    if (r == InPlace::Changed || r == InPlace::Deleted || (r == InPlace::Refused && !m_filePath.isEmpty()))
         keepOursAsVersion();
 }
 

@@ -92,6 +92,11 @@ TEST_F(DocumentSignals, ALossyConversionIsNotWrittenOnTheWayOut)
     controller.setQuitHandler([] { QCoreApplication::quit(); });
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_EQ(contents(p), QByteArray("let a = \"\x8E\";;\n"));
+    // The edits are not lost: they are a version, every character kept.
+    const auto kept = controller.versions().versions(p);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(*controller.versions().bytes(kept.first()),
+              QByteArray("let a = \"\xC3\xA9\";;\nlet l = \"\xCE\xBB\";;\n"));
 }
 
 // The application itself, as a child process on the VNC platform (headless,
