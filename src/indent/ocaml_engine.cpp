@@ -318,9 +318,9 @@ QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
     // (the indentation is added at the end), and no token ends in a blank:
     // so the stretch since the last gap is found from the tokens' lengths.
     // A token can only join with what stands directly before it, and no
-    // token of the compiler's reaches across more than a few of ours.
+    // token of the compiler's reaches across more than a few of ours (so
+    // each token is read in at most that many contexts).
     constexpr int kTokens = 3;
-    constexpr qsizetype kUnits = 48;
     auto writtenLength = [&](qsizetype i) {
         const token& t = tt_tokenArray[size_t(i)];
         return t.num == UNIT ? qsizetype(2) : qsizetype(t.textLength);
@@ -331,7 +331,7 @@ QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
         if (gap == u' ' || gap == u'\n')
             break;
         const qsizetype before = start - writtenLength(--index);
-        if (before < 0 || result.size() - before > kUnits)
+        if (before < 0)
             break;
         start = before;
     }

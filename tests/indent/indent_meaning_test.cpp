@@ -62,6 +62,12 @@ const Row kRows[] = {
      true},
     {"MethodLabelThenConstraint", kO, "let o = object method m ~x : int = x end", 2, false, false,
      "let o = object method m ~x : int = x end", true},
+    {"LongLabelThenConstraint", kO,
+     "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1", 2, false,
+     false, "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1", true},
+    {"CLLongLabelThenConstraint", kCL,
+     "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", 2, false,
+     false, "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", true},
     {"LabelsStayLabels", kO, "let x = f ~x:1 ?y:None ~z", 2, false, false,
      "let x = f ~x: 1 ?y: None ~z", true},
     // A polymorphic type before an optional argument: ".?" is an operator.
