@@ -296,14 +296,20 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
         if (probe < oldCount) {
             int feeds = 0;
             int simple = 0;
+            qint64 lastNonId = -1;
             for (qint64 x = std::min(std::max(lexPos, tailStart) + slack, textLen); x < textLen; ++x) {
                 const char16_t u = m_text.at(x);
                 if (u != u'\n') {
                     // A long line ends its window after five characters that
                     // are each one unit standing alone: nothing before them
                     // can join them, and they are whole in the window too.
+                    // One of them must be no letter of a quoted string's id,
+                    // whose opening and closing the lexer reads to the end.
                     simple = isLoneUnit(u) ? simple + 1 : 0;
-                    if (simple == kWindowMarginLines && x + 1 < textLen && m_text.at(x + 1) < kFirstCombining) {
+                    if (!((u >= u'a' && u <= u'z') || u == u'_'))
+                        lastNonId = x;
+                    if (simple >= kWindowMarginLines && lastNonId > x - kWindowMarginLines && x + 1 < textLen
+                        && m_text.at(x + 1) < kFirstCombining) {
                         windowEnd = x + 1;
                         safeEnd = x + 1 - kWindowMarginLines;
                         break;
