@@ -310,9 +310,14 @@ void TWHighlighter::textDidChange()
 // before it cannot have read past it: a quote, backquote or backslash that
 // did not close into a character literal looked at the character after the
 // blank to decide (' ' is one literal), so it must be lexed again too.
+//
+// Lexing also resumes in the string state after that token, which a token
+// inside a quoted string whose id has no code of its own cannot tell.
 bool TWHighlighter::restartAfter(qsizetype index) const
 {
     const Token t = m_tokens.at(index);
+    if (t.str == kUnnamedQuotedString)
+        return false;
     if (t.kind != KEYSYM)
         return true;
     const char16_t first = m_text.at(t.pos);
@@ -352,22 +357,52 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
 
     std::vector<Token> fresh;
     qsizetype resync = oldCount;
-    lexFrom(pos, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
+    lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    // The string state the old tokens from the resynchronisation point on
+    // were lexed after.
+    qint64 oldBefore = resync > 0 && resync < oldCount ? m_tokens.at(resync - 1).str : 0;
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
     if (!fresh.empty() || resync > start)
         m_tokens.replace(start, resync - start, fresh);
 
-    const qsizetype lexedEnd = start + qsizetype(fresh.size());
+    qsizetype lexedEnd = start + qsizetype(fresh.size());
     std::vector<Terminator> rebuilt;
-    const qsizetype end = propagateStates(start, lexedEnd, rebuilt);
+    qsizetype end = start;
+    for (;;) {
+        bool lexAgain = false;
+        end = propagateStates(end, lexedEnd, oldBefore, lexAgain, rebuilt);
+        if (!lexAgain)
+            break;
+        // An old token whose string state before it changed is lexed
+        // again where the lexer would cut it otherwise.
+        const qint64 now = end > 0 ? m_tokens.at(end - 1).str : 0;
+        const qint64 begin = m_tokens.posAt(end);
+        std::vector<Token> again;
+        qsizetype resyncAgain = m_tokens.size();
+        lexFrom(begin, now, end, begin + 1, again, resyncAgain);
+        oldBefore = resyncAgain < m_tokens.size() ? m_tokens.at(resyncAgain - 1).str : 0;
+        m_tokens.replace(end, resyncAgain - end, again);
+        lexedEnd = end + qsizetype(again.size());
+    }
     updateTerminators(pos, to, deplacement, start, end, rebuilt);
     return {start, end - start};
 }
 
-void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
-                            qsizetype& resyncIndex)
+// The new tokens line up with an old one where the string state is the same
+// too, or where both are outside quoted strings: there the lexer cuts the
+// same tokens, but for a "{" (which relex() looks at as the state goes on).
+// Inside a quoted string it cuts them differently.
+static bool sameCut(qint64 now, qint64 old)
 {
+    return (now <= 1 && old <= 1) || (now == old && now != kUnnamedQuotedString);
+}
+
+void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
+                            std::vector<Token>& fresh, qsizetype& resyncIndex)
+{
+    ColouringStringState takenState = stringStateOfCode(state).value_or(ColouringStringState());
     const qint64 textLen = m_text.size();
     const qsizetype oldCount = m_tokens.size();
     qsizetype probe = firstShifted;
@@ -381,14 +416,20 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
         if (probe < oldCount) {
             int feeds = 0;
             int simple = 0;
+            qint64 lastNonId = -1;
             for (qint64 x = std::min(std::max(lexPos, tailStart) + slack, textLen); x < textLen; ++x) {
                 const char16_t u = m_text.at(x);
                 if (u != u'\n') {
                     // A long line ends its window after five characters that
                     // are each one unit standing alone: nothing before them
                     // can join them, and they are whole in the window too.
+                    // One of them must be no letter of a quoted string's id,
+                    // whose opening and closing the lexer reads to the end.
                     simple = isLoneUnit(u) ? simple + 1 : 0;
-                    if (simple == kWindowMarginLines && x + 1 < textLen && m_text.at(x + 1) < kFirstCombining) {
+                    if (!((u >= u'a' && u <= u'z') || u == u'_'))
+                        lastNonId = x;
+                    if (simple >= kWindowMarginLines && lastNonId > x - kWindowMarginLines && x + 1 < textLen
+                        && m_text.at(x + 1) < kFirstCombining) {
                         windowEnd = x + 1;
                         safeEnd = x + 1 - kWindowMarginLines;
                         break;
@@ -409,6 +450,7 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
 
         scanString = m_text.mid(lexPos, windowEnd - lexPos);
         yy_scan_string();
+        yy_resume_in(takenState);
         qint64 taken = lexPos;
         bool cut = false;
         for (;;) {
@@ -431,7 +473,8 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
                         break;
                     ++probe;
                 }
-                if (probe < oldCount && m_tokens.posAt(probe) == b) {
+                if (probe < oldCount && m_tokens.posAt(probe) == b
+                    && sameCut(state, probe > 0 ? m_tokens.at(probe - 1).str : 0)) {
                     resyncIndex = probe;
                     return;
                 }
@@ -440,9 +483,13 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
             t.pos = qint32(b);
             t.length = qint32(e - b);
             t.kind = qint8(kind);
-            t.delim = kind == KEYSYM && t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
+            t.delim = t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
             fresh.push_back(t);
             taken = e;
+            if (kind == STRING) {
+                takenState = yy_string_state();
+                state = stringStateCode(takenState);
+            }
         }
         if (!cut)
             return;
@@ -451,14 +498,16 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
     }
 }
 
-namespace {
-
-// The lexical state after a token of `kind`, from the state before it.
-inline void stepState(qint64 kind, qint64& str, qint64& depth)
+// The lexical state after the token of `kind` at [pos, pos + length), from
+// the state before it.
+void TWHighlighter::stepState(qint64 kind, qint64 pos, qint64 length, qint64& str, qint64& depth) const
 {
     switch (kind) {
     case STRING:
-        str = 1 - str;
+        if (str != 0)
+            str = 0;
+        else
+            str = m_text.at(pos) == u'{' ? stringCodeOpenedBy(m_text.mid(pos, length)) : 1;
         break;
     case LCOMMENT:
         if (str == 0)
@@ -473,14 +522,16 @@ inline void stepState(qint64 kind, qint64& str, qint64& depth)
     }
 }
 
-} // namespace
-
 // setTokenStateAtIndex for i = start, start + 1, ... until a token at or
 // after `lexedEnd` keeps its state; returns where it stopped, and gives the
-// phrase terminators among the tokens it went over. One pass over the stored
-// records: opening a comment at the top of a long text re-states every later
-// token at once, and that must stay a few milliseconds.
-qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, std::vector<Terminator>& terminators)
+// phrase terminators among the tokens it went over. It also stops, setting
+// `lexAgain`, at an old token whose string state before it changed where
+// that changes how the lexer cuts it; `oldBefore` is the state the old
+// tokens were lexed after. One pass over the stored records: opening a
+// comment at the top of a long text re-states every later token at once,
+// and that must stay a few milliseconds.
+qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
+                                         std::vector<Terminator>& terminators)
 {
     qint64 str = 0;
     qint64 depth = 0;
@@ -489,8 +540,15 @@ qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, st
         str = before.str;
         depth = before.depth;
     }
+    lexAgain = false;
     return m_tokens.scanFrom(start, [&](qsizetype i, Token& t, qint64 shift) {
-        stepState(t.kind, str, depth);
+        const qint64 begin = t.pos + shift;
+        if (i >= lexedEnd && str != oldBefore && (str > 1 || oldBefore > 1 || m_text.at(begin) == u'{')) {
+            lexAgain = true;
+            return false;
+        }
+        const qint64 oldStr = t.str;
+        stepState(t.kind, begin, t.length, str, depth);
         if (t.str == str && t.depth == depth) {
             if (i >= lexedEnd)
                 return false;
@@ -498,6 +556,8 @@ qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, st
             t.str = qint8(str);
             t.depth = qint32(depth);
         }
+        if (i >= lexedEnd)
+            oldBefore = oldStr;
         if (isTerminator(t))
             terminators.push_back({qint32(t.end() + shift)});
         return true;
@@ -514,7 +574,7 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
         depth = before.depth;
     }
     Token t = m_tokens.at(index);
-    stepState(t.kind, str, depth);
+    stepState(t.kind, t.begin(), t.length, str, depth);
     if (t.str == str && t.depth == depth)
         return true;
     t.str = qint8(str);
@@ -593,7 +653,7 @@ qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
 {
     if (depth >= 1 || (kind == RCOMMENT && str == 0))
         return LCOMMENT;
-    if (str == 1 || kind == STRING)
+    if (str != 0 || kind == STRING)
         return STRING;
     return kind;
 }

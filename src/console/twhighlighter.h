@@ -31,7 +31,8 @@ public:
         qint64 tokenBegin = 0;
         qint64 tokenEnd = 0;     // tokenBegin + tokenLength
         qint64 tokenLength = 0;
-        qint64 str = 0;          // 1 when the text after the token is inside a string literal
+        qint64 str = 0;          // string state after the token: 0 outside strings, 1 inside "...",
+                                 // 2 and up inside a quoted string (stringStateCode)
         qint64 depth = 0;        // comment nesting depth after the token
         bool delim = false;      // the token's text is exactly ";;"
 
@@ -122,9 +123,11 @@ private:
     void onSelectionSignal();
     Span takeChange();
     bool restartAfter(qsizetype index) const;
-    void lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
+    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
                  qsizetype& resyncIndex);
-    qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, std::vector<Terminator>& terminators);
+    void stepState(qint64 kind, qint64 pos, qint64 length, qint64& str, qint64& depth) const;
+    qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
+                              std::vector<Terminator>& terminators);
     void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
                            const std::vector<Terminator>& rebuilt);
     static bool isTerminator(const Token& t) { return t.delim && t.depth == 0 && t.str == 0; }

@@ -214,8 +214,27 @@ QString TWInputView::cursorPositionText() const
 
 void TWInputView::showCursorPosition()
 {
-    if (m_cursorPosition)
-        m_cursorPosition->setText(cursorPositionText());
+    if (!m_cursorPosition)
+        return;
+    QString text = cursorPositionText();
+    if (!m_statusNote.isEmpty())
+        text += QStringLiteral("         ") + m_statusNote;
+    m_cursorPosition->setText(text);
+}
+
+void TWInputView::setStatusNote(const QString& note)
+{
+    m_statusNote = note;
+    disconnect(m_noteEdits);
+    if (!note.isEmpty()) {
+        // Colouring changes no characters; only an edit does.
+        m_noteEdits = connect(document(), &QTextDocument::contentsChange, this,
+                              [this](int, int removed, int added) {
+                                  if (removed != 0 || added != 0)
+                                      setStatusNote(QString());
+                              });
+    }
+    showCursorPosition();
 }
 
 // ---------------------------------------------------------------------------

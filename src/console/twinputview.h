@@ -67,9 +67,14 @@ public:
     // True when `position` is at or after the start of the input buffer.
     bool isInBuffer(qint64 position) const { return position >= bufferRange().location; }
 
-    // Writes "    Row: r         Column: c" into the status field.
+    // Writes "    Row: r         Column: c" into the status field, and the
+    // status note after it.
     void showCursorPosition();
     QString cursorPositionText() const;
+    // A short note shown after the caret's position until the next edit of
+    // the text.
+    void setStatusNote(const QString& note);
+    QString statusNote() const { return m_statusNote; }
 
     // Repaints the backgrounds: the match flash goes, and the input buffer
     // (when the selection lies in it) or the phrases under the selection get
@@ -137,4 +142,6 @@ private:
     QColor m_inputColor;
     std::unique_ptr<TWHighlighter> m_highlighter;
     QPointer<QLabel> m_cursorPosition;
+    QString m_statusNote;
+    QMetaObject::Connection m_noteEdits;
 };

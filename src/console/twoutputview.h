@@ -34,6 +34,12 @@ public:
     static constexpr qsizetype kMaxAnswerLine = 2048;
     void appendAnswer(const QString& s);
 
+    // The text of the range as it was printed: the line breaks put in for
+    // display are left out. Copies and drags take this text.
+    QString printedText(int position, int length) const;
+    // The user state of a block that only display split from the one before.
+    static constexpr int kDisplayBreakState = 0x7742;
+
     // Takes the echo colour of the application-wide settings again and
     // recolours the echoes of the phrases sent.
     void handleOutputColorChange();
@@ -66,6 +72,7 @@ protected:
     // click folds or unfolds the echo under the caret.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // At most one repaint per frame while answers keep arriving.
@@ -75,7 +82,9 @@ private:
 
     void cancelFindIndicator();
     void appendInColor(const QString& s, const QColor& color);
-    QString withBoundedLines(const QString& s) const;
+    // `displayBreaks` receives the offsets in the result of the breaks put in.
+    QString withBoundedLines(const QString& s, QList<qsizetype>* displayBreaks) const;
+    void markDisplayBreaks(const QString& appended, const QList<qsizetype>& displayBreaks, int firstBlock);
 
     int m_outputMode = 0;
     QColor m_outputColor;

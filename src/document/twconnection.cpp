@@ -1,13 +1,15 @@
 #include "document/twconnection.h"
 
 #include "document/twgraphicprotocol.h"
+#include "platform/locallistener.h"
 #include "platform/localsocket.h"
 
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tw::graphics;
 
@@ -30,26 +32,36 @@ public:
         : QObject(connection)
         , m_socket(socket)
         , m_connection(connection)
-        , m_decoder([this] {
-            const ServerProtocol* root = m_connection->rootObject();
-            return root ? root->pictureByteCount() : qsizetype(0);
-        })
+        , m_decoder(
+              [this] {
+                  const ServerProtocol* root = m_connection->rootObject();
+                  return root ? root->pictureByteCount() : qsizetype(0);
+              },
+              [this](qsizetype more) {
+                  return m_connection->heldPictureBytes() + more <= m_connection->pictureBudget();
+              })
     {
         socket->setParent(this);
         socket->setReadBufferSize(kReadBufferBytes);
         connect(socket, &QLocalSocket::readyRead, this, &TWGraphicSession::readRequests);
         connect(socket, &QLocalSocket::bytesWritten, this, &TWGraphicSession::readRequests);
         connect(socket, &QLocalSocket::disconnected, this, &TWGraphicSession::close);
+        // A connection that never speaks would hold one of the few places.
+        m_helloTimer.setSingleShot(true);
+        connect(&m_helloTimer, &QTimer::timeout, this, &TWGraphicSession::close);
+        m_helloTimer.start(connection->helloTimeout());
         readRequests();
     }
 
     bool isClosed() const { return m_closed; }
+    qsizetype heldPictureBytes() const { return m_closed ? 0 : m_decoder.heldPictureBytes(); }
 
     void close()
     {
         if (m_closed)
             return;
         m_closed = true;
+        m_helloTimer.stop();
         m_socket->disconnect(this);
         m_socket->abort();
         deleteLater();
@@ -82,6 +94,7 @@ private:
         ServerProtocol* root = m_connection->rootObject();
         switch (r.op) {
         case Op::Hello:
+            m_helloTimer.stop();
             m_socket->write(encodeHello(kProtocolVersion));
             return;
         case Op::NextEvent:
@@ -106,6 +119,7 @@ private:
     QLocalSocket* m_socket;
     TWConnection* m_connection;
     RequestDecoder m_decoder;
+    QTimer m_helloTimer;
     bool m_closed = false;
     bool m_reading = false;
 };
@@ -150,37 +164,55 @@ bool TWConnection::registerName(const QString& name)
     if (QFile::encodeName(path).size() > tw::maxSocketPathLength())
         return false;
 
-    // Listen without Qt's access options: with them Qt renames its socket
-    // over whatever file holds the name, a live server's included. The
-    // folder is private to us already.
-    auto* server = new QLocalServer(this);
-    bool listening = server->listen(path);
-    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError
+    // Our own listener rather than QLocalServer: with Qt's access options it
+    // renames its socket over whatever file holds the name, a live server's
+    // included, and a single failed accept closes it for good. The folder is
+    // private to us already.
+    auto* server = new tw::LocalListener(this);
+    tw::LocalListener::Result result = server->listen(path);
+    if (result == tw::LocalListener::Result::AddressInUse
         && tw::probeSocketFile(path) == tw::SocketFileState::Stale && tw::removeSocketFile(path))
-        listening = server->listen(path);
-    if (!listening) {
+        result = server->listen(path);
+    if (result != tw::LocalListener::Result::Listening) {
         delete server;
         return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     m_server = server;
     m_name = name;
     m_path = path;
-    connect(m_server, &QLocalServer::newConnection, this, &TWConnection::acceptClients);
+    connect(m_server, &tw::LocalListener::accepted, this, &TWConnection::acceptClient);
     return true;
 }
 
-void TWConnection::acceptClients()
+void TWConnection::acceptClient(int descriptor)
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket* socket = m_server->nextPendingConnection();
-        if (!peerAllowed(m_peerUid(socket->socketDescriptor()), tw::ownUid())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        new TWGraphicSession(socket, this);
+    if (!m_valid || clientCount() >= kMaxClients
+        || !peerAllowed(m_peerUid(descriptor), tw::ownUid())) {
+        ::close(descriptor);
+        return;
     }
+    auto* socket = new QLocalSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ::close(descriptor);
+        return;
+    }
+    new TWGraphicSession(socket, this);
+}
+
+qsizetype TWConnection::heldPictureBytes() const
+{
+    qsizetype held = 0;
+    for (const TWGraphicSession* session : findChildren<TWGraphicSession*>(Qt::FindDirectChildrenOnly))
+        held += session->heldPictureBytes();
+    return held;
+}
+
+qsizetype TWConnection::pictureBudget() const
+{
+    const ServerProtocol* root = rootObject();
+    const qsizetype picture = root ? root->pictureByteCount() : 0;
+    return std::max(kPicturesInBudget * picture, kMinPictureBudget);
 }
 
 int TWConnection::clientCount() const

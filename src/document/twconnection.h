@@ -4,7 +4,10 @@
 // folder, one session per client, each speaking the protocol of
 // twgraphicprotocol.h. Served from the main event loop; a peer of another
 // user is refused, and a peer that breaks the protocol loses its own
-// connection only.
+// connection only. A toplevel needs one or two connections: a few more are
+// served, the rest refused at once; a client that does not say hello soon is
+// closed; and what all clients hold in unfinished pictures stays under a few
+// of the window's pictures.
 
 #include "document/serverprotocol.h"
 
@@ -15,8 +18,11 @@
 #include <optional>
 #include <sys/types.h>
 
-class QLocalServer;
 class TWGraphicSession;
+
+namespace tw {
+class LocalListener;
+}
 
 class TWConnection : public QObject {
     Q_OBJECT
@@ -51,6 +57,22 @@ public:
     // Clients being served.
     int clientCount() const;
 
+    // Clients served at once; more are refused as they come.
+    static constexpr int kMaxClients = 4;
+    // A client that has not said hello after this long is closed.
+    void setHelloTimeout(int ms) { m_helloTimeoutMs = ms; }
+    int helloTimeout() const { return m_helloTimeoutMs; }
+
+    // Bytes held for pictures still arriving, across all clients, and the
+    // bound on them: a picture that would pass it is dropped.
+    qsizetype heldPictureBytes() const;
+    qsizetype pictureBudget() const;
+    static constexpr qsizetype kPicturesInBudget = 3;
+    static constexpr qsizetype kMinPictureBudget = 4 * 1024 * 1024;
+
+    // The listening socket (for tests that starve it of descriptors).
+    tw::LocalListener* listener() const { return m_server; }
+
     // Who may connect: by default the peer's uid from the socket, compared
     // with our own. Tests replace the reader to see a foreign peer refused.
     using PeerUidReader = std::function<std::optional<uid_t>(qintptr socketDescriptor)>;
@@ -61,9 +83,9 @@ public:
     static QString socketPathForName(const QString& name);
 
 private:
-    void acceptClients();
+    void acceptClient(int descriptor);
 
-    QLocalServer* m_server = nullptr;
+    tw::LocalListener* m_server = nullptr;
     QPointer<QObject> m_root;
     ServerProtocol* m_protocol = nullptr;
     std::optional<QString> m_runtimeDir;
@@ -71,6 +93,7 @@ private:
     QString m_path;
     bool m_valid = true;
     PeerUidReader m_peerUid;
+    int m_helloTimeoutMs = 5000;
 };
 
 // The first free connection name, "TarnwickServer1" to "TarnwickServer9999":

@@ -63,9 +63,31 @@ bool validSide(double v)
 
 } // namespace
 
-RequestDecoder::RequestDecoder(PictureCap pictureCap)
+RequestDecoder::RequestDecoder(PictureCap pictureCap, PictureAllowance allowance)
     : m_pictureCap(std::move(pictureCap))
+    , m_allowance(std::move(allowance))
 {
+}
+
+void RequestDecoder::keepPictureBytes(const char* p, qsizetype n)
+{
+    QByteArray& picture = m_request.picture;
+    if (picture.size() + n > m_pictureReserved) {
+        // Doubling, but never past what the complete picture keeps.
+        constexpr qsizetype kMinGrowth = 64 * 1024;
+        const qsizetype want = std::min(
+            m_pictureTotal, std::max({picture.size() + n, 2 * m_pictureReserved, kMinGrowth}));
+        if (m_allowance && !m_allowance(want - m_pictureReserved)) {
+            m_pictureDropped = true;
+            m_pictureKeep = 0;
+            m_pictureReserved = 0;
+            picture = QByteArray();
+            return;
+        }
+        picture.reserve(want);
+        m_pictureReserved = want;
+    }
+    picture.append(p, n);
 }
 
 bool RequestDecoder::fail(const QString& why)
@@ -73,6 +95,7 @@ bool RequestDecoder::fail(const QString& why)
     m_error = why;
     m_payload.clear();
     m_request = Request();
+    m_pictureReserved = 0;
     return false;
 }
 
@@ -96,6 +119,9 @@ bool RequestDecoder::startFrame()
     m_remaining = payload;
     m_payload.clear();
     m_pictureKeep = 0;
+    m_pictureTotal = 0;
+    m_pictureReserved = 0;
+    m_pictureDropped = false;
     m_request = Request();
     m_request.op = m_op;
     return true;
@@ -123,7 +149,7 @@ bool RequestDecoder::finishFrame(const Handler& handler)
                                             m_payload.size() - kFrameGeometryBytes);
         break;
     case Op::Picture:
-        m_request.hasPicture = m_payload.at(0) == 1;
+        m_request.hasPicture = m_payload.at(0) == 1 && !m_pictureDropped;
         break;
     case Op::NextEvent:
     case Op::Hide:
@@ -131,6 +157,7 @@ bool RequestDecoder::finishFrame(const Handler& handler)
     }
     m_headerFill = 0;
     m_payload.clear();
+    m_pictureReserved = 0;
     handler(std::exchange(m_request, Request()));
     return true;
 }
@@ -157,8 +184,9 @@ bool RequestDecoder::feed(QByteArrayView bytes, const Handler& handler)
                 // Pixel bytes: keep what the view can use, skip the rest.
                 const qsizetype k = std::min(left, m_remaining);
                 const qsizetype keep = std::min(k, m_pictureKeep);
-                m_request.picture.append(p, keep);
-                m_pictureKeep -= keep;
+                if (keep > 0)
+                    keepPictureBytes(p, keep);
+                m_pictureKeep -= std::min(keep, m_pictureKeep);
                 p += k;
                 left -= k;
                 m_remaining -= k;
@@ -172,9 +200,10 @@ bool RequestDecoder::feed(QByteArrayView bytes, const Handler& handler)
                 if (flag == 0 && m_remaining > 0)
                     return fail(QStringLiteral("bytes after an absent picture"));
                 if (flag == 1) {
-                    m_pictureKeep = std::clamp<qsizetype>(m_pictureCap ? m_pictureCap() : 0, 0,
-                                                          kMaxPictureBytes);
-                    m_request.picture.reserve(std::min(m_remaining, m_pictureKeep));
+                    m_pictureKeep = std::min(
+                        m_remaining, std::clamp<qsizetype>(m_pictureCap ? m_pictureCap() : 0, 0,
+                                                           kMaxPictureBytes));
+                    m_pictureTotal = m_pictureKeep;
                 }
             } else {
                 const qsizetype k = std::min(left, m_remaining);

@@ -57,13 +57,17 @@ struct Request {
 
 // Turns a byte stream from one client into requests. Pictures are streamed:
 // bytes beyond what `pictureCap` allows when the frame starts are skipped, so
-// memory stays bounded by the view whatever a frame claims.
+// memory stays bounded by the view whatever a frame claims. The buffer grows
+// only as bytes arrive, each growth asked of `allowance` (by how many bytes);
+// a refused growth drops the picture (the request then carries none), which
+// lets a server bound what all its clients hold together.
 class RequestDecoder {
 public:
     using PictureCap = std::function<qsizetype()>;
+    using PictureAllowance = std::function<bool(qsizetype more)>;
     using Handler = std::function<void(Request&&)>;
 
-    explicit RequestDecoder(PictureCap pictureCap);
+    explicit RequestDecoder(PictureCap pictureCap, PictureAllowance allowance = {});
 
     // Consumes `bytes`, calling `handler` for each complete request before
     // reading on (so a handled frame may change the next picture's cap).
@@ -74,13 +78,18 @@ public:
     const QString& error() const { return m_error; }
     // True between frames: nothing of a frame is half read.
     bool atFrameBoundary() const { return m_headerFill == 0; }
+    // Memory held for the picture being received.
+    qsizetype heldPictureBytes() const { return m_pictureReserved; }
 
 private:
     bool startFrame();
     bool finishFrame(const Handler& handler);
     bool fail(const QString& why);
 
+    void keepPictureBytes(const char* p, qsizetype n);
+
     PictureCap m_pictureCap;
+    PictureAllowance m_allowance;
     QString m_error;
     bool m_helloSeen = false;
     char m_header[kHeaderBytes] = {};
@@ -89,6 +98,9 @@ private:
     qsizetype m_remaining = 0;      // payload bytes still to come
     QByteArray m_payload;           // small payloads, and the picture's flag
     qsizetype m_pictureKeep = 0;    // picture bytes still worth keeping
+    qsizetype m_pictureTotal = 0;   // what the picture keeps when complete
+    qsizetype m_pictureReserved = 0; // buffer asked for so far
+    bool m_pictureDropped = false;
     Request m_request;
 };
 

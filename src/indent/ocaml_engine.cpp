@@ -6,7 +6,11 @@
 #include "core/lexers.h"
 #include "core/scanstate.h"
 #include "core/tokens.h"
+#include "indent/lexicalcheck.h"
 #include "platform/base/graphemes.h"
+
+#include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +24,7 @@ struct LeadingChars {
     int count = 0;  // 0, 1 or 2 (2 means "two or more")
 };
 
-LeadingChars leadingChars(const QString& s)
+LeadingChars leadingChars(QStringView s)
 {
     LeadingChars out;
     const qsizetype n = s.size();
@@ -43,7 +47,7 @@ LeadingChars leadingChars(const QString& s)
     return out;
 }
 
-bool firstCharIs(const QString& s, char16_t c)
+bool firstCharIs(QStringView s, char16_t c)
 {
     if (s.isEmpty() || s[0].unicode() != c)
         return false;
@@ -51,29 +55,7 @@ bool firstCharIs(const QString& s, char16_t c)
     return lc.chars[0].size() == 1;
 }
 
-bool isWordUnit(char16_t u)
-{
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
-           || u == '\'';
-}
-
-// Junctions that no lexing can join: a word character before plain
-// punctuation (apart from the cases that continue a number or a keyword),
-// and plain punctuation before a word character.
-bool cannotFuse(const QString& left, const QString& right)
-{
-    const char16_t l = left.back().unicode();
-    const char16_t r = right.front().unicode();
-    if (l >= 0x80 || r >= 0x80)
-        return false;
-    const bool lw = isWordUnit(l);
-    const bool rw = isWordUnit(r);
-    if (lw && !rw)
-        return !(r == '!' || (r == '.' && l >= '0' && l <= '9'));
-    if (!lw && rw)
-        return l > ' ';
-    return false;
-}
+constexpr auto kDialect = tw::indent::Dialect::OCaml;
 
 } // namespace
 
@@ -89,6 +71,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     if (text.isEmpty())
         return QStringLiteral("");
 
+    m_text = text;
     scanString = text;
     tt_tokenArray.clear();
     tokenIndex = 0;
@@ -98,44 +81,84 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     ::trailing = 0;
     result.clear();
     indentMarks.clear();
-    lexbuf.clear();
-    lexbuf1.clear();
+    lexbuf = {};
+    lexbuf1 = {};
 
     // Cut the whole text into tokens before any parsing, so that a save point
     // can go back to any earlier token by its index. Every token holds at
     // least one character, which bounds the loop even for a faulty lexer.
     tt_scan_string();
     const qsizetype maxTokens = text.size() + 1;
+    // Alongside, the compiler's own reading of the text tells which
+    // neighbours must stay together.
+    tw::indent::LexicalScanner compiler(text, kDialect);
+    tw::indent::LexicalToken word{-1, -1};
+    qsizetype previousEnd = -1;  // UTF-16 end of the previous token
+    bool tooMany = false;
+    m_manyBreaks.clear();
     for (;;) {
         ::newlineCount = 0;
         const int kind = ttlex();
+        uint32_t breaks = uint32_t(::newlineCount);
+        if (::newlineCount >= kManyBreaks) {
+            m_manyBreaks.insert(qsizetype(tt_tokenArray.size()), ::newlineCount);
+            breaks = kManyBreaks;
+        }
         if (kind == 0) {
-            tt_tokenArray.push_back({0, token_end, token_end, 0, 0, ::newlineCount, QString()});
+            tt_tokenArray.push_back({0, 0, 0, 0, 0, breaks, uint32_t(text.size()), 0});
             break;
         }
-        tt_tokenArray.push_back({kind, token_begin, token_end, int(::leading), int(::trailing),
-                                 ::newlineCount, scanText(token_begin, token_end)});
+        const qsizetype begin = scanUtf16Offset(token_begin);
+        if (previousEnd >= 0 && previousEnd == begin) {
+            while (word.end <= previousEnd && compiler.next(word)) {
+            }
+            tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
+        }
+        previousEnd = scanUtf16Offset(token_end);
+        tt_tokenArray.push_back({uint32_t(kind), uint32_t(::leading), uint32_t(::trailing), 0, 0,
+                                 breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
-            scanString.clear();
-            return std::nullopt;
+            tooMany = true;
+            break;
         }
     }
-    stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
-    m_operandFails.assign(tt_tokenArray.size(), 0);
+    // The scan's own copy of the text and its character table are no longer
+    // needed: let them go before the tokens are parsed.
+    scanString.clear();
+    tt_scan_string();
+    scanString.clear();
+    if (tooMany)
+        return std::nullopt;
+    // The result holds no more than the text (the indentation is added at
+    // the end, in place): room for twice that is never copied to grow, and
+    // the part of it that stays unused is never touched, so it costs nothing.
+    result.reserve(2 * text.size() + 16);
+    indentMarks.reserve(size_t(text.count(u'\n')) + 1);
 
     la = twlex();
     bool failed = false;
     while (la != 0 && !failed) {
+        startPhrase();
         if (la == ENDMARK)
             failed = match(ENDMARK, 0);
         else
             failed = toplevel_phrase();
         failed = failed || aborted;
     }
-    scanString.clear();
+    // Only the result is needed from here on.
+    tt_tokenArray.clear();
+    m_fusionCache.clear();
+    m_manyBreaks.clear();
+    lexbuf = lexbuf1 = {};
     if (failed)
         return std::nullopt;
-    return output();
+    QString out = output();
+    // The last word: whatever the rules above decided, a result that the
+    // compiler would read as other tokens is refused like a text that does
+    // not parse.
+    if (!tw::indent::sameLexicalTokens(text, out, kDialect))
+        return std::nullopt;
+    return out;
 }
 
 int TWOCamlIndenter::twlex()
@@ -147,10 +170,11 @@ int TWOCamlIndenter::twlex()
         tokenIndex = qsizetype(tt_tokenArray.size()) - 1;
     const token& t = tt_tokenArray[size_t(tokenIndex)];
     ++tokenIndex;
-    lexbuf = t.text;
+    furthestToken = std::max(furthestToken, tokenIndex);
+    lexbuf = textOf(t);
     leading = t.leading;
     trailing = t.trailing;
-    newlineCount = t.newline;
+    newlineCount = t.newline == kManyBreaks ? m_manyBreaks.value(tokenIndex - 1) : t.newline;
     return t.num;
 }
 
@@ -165,27 +189,44 @@ void TWOCamlIndenter::restore(const QXIndentLexerContext& context)
         indentMarks.pop_back();
 }
 
-QString TWOCamlIndenter::output() const
+QString TWOCamlIndenter::output()
 {
-    qsizetype size = result.size();
+    // Written in place from the end backwards: each stretch moves right by
+    // the indentation written before it, so nothing is read after it has
+    // been overwritten and the text is never held twice.
+    const qsizetype oldSize = result.size();
+    qsizetype size = oldSize;
     for (const IndentMark& m : indentMarks)
         size += tab.size() * m.level;
-    QString out;
-    out.reserve(size);
-    qsizetype from = 0;
-    for (const IndentMark& m : indentMarks) {
-        out += QStringView(result).mid(from, m.position - from);
-        for (int i = 0; i < m.level; ++i)
-            out += tab;
-        from = m.position;
+    result.resize(size);
+    char16_t* data = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* unit = reinterpret_cast<const char16_t*>(tab.constData());
+    qsizetype from = oldSize;  // end of the stretch still to move
+    qsizetype to = size;
+    for (auto m = indentMarks.rbegin(); m != indentMarks.rend(); ++m) {
+        const qsizetype length = from - m->position;
+        to -= length;
+        std::memmove(data + to, data + m->position, size_t(length) * sizeof(char16_t));
+        for (int i = 0; i < m->level; ++i) {
+            to -= tab.size();
+            std::memcpy(data + to, unit, size_t(tab.size()) * sizeof(char16_t));
+        }
+        from = m->position;
     }
-    out += QStringView(result).mid(from);
-    return out;
+    std::vector<IndentMark>().swap(indentMarks);
+    return std::exchange(result, QString());
 }
 
 bool TWOCamlIndenter::laIsName() const
 {
     return la == LOWERCASE_IDENT || la == CAPITALIZED_IDENT;
+}
+
+void TWOCamlIndenter::startPhrase()
+{
+    steps = 0;
+    phraseStart = tokenIndex - 1;
+    furthestToken = tokenIndex;
 }
 
 bool TWOCamlIndenter::enterRule()
@@ -194,7 +235,8 @@ bool TWOCamlIndenter::enterRule()
     ++steps;
     if (aborted)
         return false;
-    if (depth > kMaxDepth || steps > stepBudget) {
+    const int64_t budget = kStepBase + kStepsPerToken * int64_t(furthestToken - phraseStart);
+    if (depth > kMaxDepth || steps > budget) {
         aborted = true;
         return false;
     }
@@ -213,22 +255,22 @@ bool TWOCamlIndenter::match(int kind, int k)
             for (int64_t i = 0; i < c; ++i)
                 result += u'\n';
             if (k > 0)
-                indentMarks.push_back({result.size(), k});
+                indentMarks.push_back({uint32_t(result.size()), k});
             newlineCount = 0;
         }
         lexbuf1 = lexbuf;
         const int K = la;
         const int64_t T = trailing;
+        const qsizetype writtenIndex = tokenIndex - 1;
         la = twlex();
         if (la == 0) {
             result += lexbuf1;
             break;
         }
         const token& after = tt_tokenArray[size_t(tokenIndex)];  // the token after the new lookahead
-        const QString& written = K == UNIT ? QStringLiteral("()") : lexbuf1;
         bool blankAfter = false;
         if (K == UNIT) {
-            result += written;
+            result += u"()";
             blankAfter = leading == 1;
         } else if (firstCharIs(lexbuf1, u'(') && is_operator_name(la, lexbuf)) {
             result += lexbuf1;
@@ -241,46 +283,78 @@ bool TWOCamlIndenter::match(int kind, int k)
             const LeadingChars next = leadingChars(lexbuf);
             blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
                          || (next.count == 1 && lexbuf.size() == next.chars[0].size()
-                             && after.text == "'"_L1);
-        } else if (newlineCount != 0) {
-            result += lexbuf1;
+                             && textOf(after) == "'"_L1);
         } else {
             result += lexbuf1;
             blankAfter = T == 1 && leading == 1;
         }
-        if (blankAfter) {
+        // Nothing is written at the end of a line.
+        if (newlineCount != 0)
+            continue;
+        if (tt_tokenArray[size_t(writtenIndex)].gluedToNext) {
+            // The compiler reads the two as one token: keep it whole.
+        } else if (blankAfter) {
             result += u' ';
-        } else if (newlineCount == 0) {
-            // Where the spacing rules put no blank, the two texts must still
-            // read back as the same two tokens: a blank keeps ";" ";;" or ">"
-            // "}" apart. The next token writes a blank of its own before an
+        } else {
+            // Where the spacing rules put no blank, what is written on the
+            // line so far and the next text must still read back as the
+            // same tokens: a blank keeps ";" ";;", ">" "}" or "~x" ":"
+            // apart. The next token writes a blank of its own before an
             // operator name that is closed by ")" on the line.
-            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(after.text, u')')
+            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(textOf(after), u')')
                                             && is_operator_name(la, lexbuf);
-            if (!nextOpensWithBlank && wouldFuse(written, lexbuf))
+            const QStringView next = la == UNIT ? QStringView(u"()") : QStringView(lexbuf);
+            if (!nextOpensWithBlank && wouldFuse(gluedContext(writtenIndex), next))
                 result += u' ';
         }
     } while (la == COMMENT);
     return false;
 }
 
-bool TWOCamlIndenter::wouldFuse(const QString& left, const QString& right)
+QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
 {
-    if (left.isEmpty() || right.isEmpty() || cannotFuse(left, right))
+    // The tokens up to `index` stand in `result` in order, each as its text
+    // ("()" for a unit) after a gap that is empty, a blank or line breaks
+    // (the indentation is added at the end), and no token ends in a blank:
+    // so the stretch since the last gap is found from the tokens' lengths.
+    // A token can only join with what stands directly before it, and no
+    // token of the compiler's reaches across more than a few of ours (so
+    // each token is read in at most that many contexts).
+    constexpr int kTokens = 3;
+    auto writtenLength = [&](qsizetype i) {
+        const token& t = tt_tokenArray[size_t(i)];
+        return t.num == UNIT ? qsizetype(2) : qsizetype(t.textLength);
+    };
+    qsizetype start = result.size() - writtenLength(index);
+    for (int k = 0; k < kTokens && index > 0 && start > 0; ++k) {
+        const char16_t gap = result[start - 1].unicode();
+        if (gap == u' ' || gap == u'\n')
+            break;
+        const qsizetype before = start - writtenLength(--index);
+        if (before < 0)
+            break;
+        start = before;
+    }
+    return QStringView(result).mid(start);
+}
+
+bool TWOCamlIndenter::wouldFuse(QStringView left, QStringView right)
+{
+    if (left.isEmpty() || right.isEmpty())
         return false;
-    const bool cacheable = left.size() <= 16 && right.size() <= 16;
+    const bool cacheable = left.size() + right.size() <= 48;
     QString key;
     if (cacheable) {
-        key = QString::number(left.size()) + u':' + left + right;
+        key.reserve(left.size() + right.size() + 4);
+        key += QString::number(left.size());
+        key += u':';
+        key += left;
+        key += right;
         const auto it = m_fusionCache.constFind(key);
         if (it != m_fusionCache.constEnd())
             return it.value();
     }
-    // The whole text was lexed before parsing began, so the lexer is free.
-    std::vector<IndenterToken> tokens = ocamlTokens(left + right);
-    while (!tokens.empty() && tokens.back().kind == 0)
-        tokens.pop_back();
-    const bool fused = !(tokens.size() == 2 && tokens[0].text == left && tokens[1].text == right);
+    const bool fused = !tw::indent::joinsCleanly(left, right, kDialect);
     if (cacheable)
         m_fusionCache.insert(key, fused);
     return fused;

@@ -1,0 +1,264 @@
+// Our OCaml graphics library, end to end: the real toplevel started through
+// the launcher loads graphics.cma and draws into the graphics window served
+// by a TWGraphicServer, reads the window's clicks and keys, and reports every
+// failure as Graphic_failure.
+
+#include "document/twconnection.h"
+#include "document/twgraphicserver.h"
+#include "document/twgraphicview.h"
+#include "document/twwindow.h"
+#include "platform/base/approot.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One toplevel started through the launcher, its output collected. Phrases
+// go one to a line: the toplevel reads a line at a time and drops what
+// follows the first phrase on it.
+class Toplevel {
+public:
+    Toplevel(int kind, const std::optional<QString>& serverName)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CAMLSERVERNAME"));
+        if (serverName)
+            env.insert(QStringLiteral("CAMLSERVERNAME"), *serverName);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setWorkingDirectory(tw::appRootParent());
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(tw::appResourcePath(QStringLiteral("Contents/Resources/rodidadideve")),
+                        {QString::number(kind)});
+    }
+    ~Toplevel()
+    {
+        // The toplevel may still talk to the window on its way out: keep
+        // serving while it ends.
+        m_process.closeWriteChannel();
+        if (!twtest::waitUntil([this] { return m_process.state() == QProcess::NotRunning; },
+                               std::chrono::seconds(10)))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    void send(const QByteArray& phrases) { m_process.write(phrases); }
+
+    // The first line of output starting with `tag`, without the tag; waits
+    // for it.
+    std::optional<QString> line(const QString& tag)
+    {
+        const QRegularExpression re(QStringLiteral("(?:^|\\n)[# ]*") + QRegularExpression::escape(tag)
+                                    + QStringLiteral(" ?([^\\n]*)\\n"));
+        QRegularExpressionMatch m;
+        if (!twtest::waitUntil([&] { return (m = re.match(QString::fromUtf8(m_output))).hasMatch(); }))
+            return std::nullopt;
+        return m.captured(1);
+    }
+
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+const QByteArray kLoad = "#load \"graphics.cma\";;\nopen Graphics;;\n";
+
+// What the window shows at (x, y), y counted upwards as the library does.
+QRgb shownAt(TWGraphicView* view, int x, int y)
+{
+    return view->grab().toImage().pixel(x, view->height() - 1 - y) & 0xFFFFFF;
+}
+
+void click(TWGraphicView* view, QPointF at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+}
+
+void type(TWGraphicView* view, char c)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QLatin1Char(c)));
+    QCoreApplication::sendEvent(view, &key);
+}
+
+class GraphicsLibrary : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo::exists(
+            tw::appResourcePath(QStringLiteral("Contents/Resources/lib/ocaml/graphics.cma"))));
+        m_name = m_server.registerFirstFreeName();
+        ASSERT_TRUE(m_name);
+        m_view = m_server.serverObject();
+    }
+    void TearDown() override
+    {
+        m_server.shutDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TWGraphicServer m_server;
+    std::optional<QString> m_name;
+    TWGraphicView* m_view = nullptr;
+};
+
+} // namespace
+
+TEST_F(GraphicsLibrary, DrawsReadsEventsAndClosesInAKindZeroToplevel)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 200x100+10+20";;
+set_window_title "Shapes";;
+set_color red;;
+fill_rect 10 10 50 30;;
+set_color blue;;
+draw_circle 150 50 20;;
+set_color green;;
+moveto 0 99;;
+lineto 199 0;;
+set_color black;;
+moveto 100 80;;
+draw_string "Hi";;
+print_endline ("DRAWN " ^ string_of_int (current_x ()));;
+)ocaml");
+    ASSERT_EQ(top.line(QStringLiteral("DRAWN")), QStringLiteral("112")) << top.output().toStdString();
+    TWWindow* window = m_view->graphicWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Shapes"));
+    ASSERT_EQ(m_view->size(), QSize(200, 100));
+
+    // The last drawing shows even though it came too soon after the one
+    // before to be sent at once.
+    EXPECT_TRUE(twtest::waitUntil([&] { return shownAt(m_view, 100, 82) == 0x000000; }));
+    struct Pixel {
+        int x, y;
+        QRgb colour;
+    };
+    const Pixel pixels[] = {
+        {10, 10, 0xFF0000},  {59, 39, 0xFF0000},  {60, 39, 0xFFFFFF},  {9, 10, 0xFFFFFF},
+        {59, 40, 0xFFFFFF},  {170, 50, 0x0000FF}, {150, 70, 0x0000FF}, {130, 50, 0x0000FF},
+        {150, 50, 0xFFFFFF}, {0, 99, 0x00FF00},   {199, 0, 0x00FF00},  {100, 88, 0x000000},
+        {100, 82, 0x000000}, {102, 85, 0x000000}, {102, 88, 0xFFFFFF}, {5, 90, 0xFFFFFF},
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(shownAt(m_view, p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // A click queued before the program asks for it, 30 from the left and
+    // 40 from the top: y = 100 - 1 - 40 upwards.
+    click(m_view, QPointF(30, 40));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICK %d %d %b\n%!" s.mouse_x s.mouse_y s.button;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("CLICK")), QStringLiteral("30 59 true"));
+
+    top.send(R"ocaml(Printf.printf "NOKEY %b\n%!" (key_pressed ());;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("NOKEY")), QStringLiteral("false"));
+    type(m_view, 'q');
+    top.send(R"ocaml(let rec pressed n = key_pressed () || (n > 0 && (Unix.sleepf 0.01; pressed (n - 1)));;
+let p = pressed 500 in let k = read_key () in Printf.printf "KEY %b %c %b\n%!" p k (key_pressed ());;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("KEY")), QStringLiteral("true q false"));
+
+    top.send(R"ocaml(close_graph ();;
+let raised f = try f (); "none" with Graphic_failure m -> m;;
+print_endline ("AFTERCLOSE " ^ raised (fun () -> fill_rect 0 0 5 5));;
+)ocaml");
+    const std::optional<QString> afterClose = top.line(QStringLiteral("AFTERCLOSE"));
+    ASSERT_TRUE(afterClose);
+    EXPECT_TRUE(afterClose->contains(QStringLiteral("not open"))) << afterClose->toStdString();
+    EXPECT_TRUE(twtest::waitUntil([&] { return !window->isVisible(); }));
+
+    // Opened again, then closed by the user: the next call says so.
+    top.send(R"ocaml(open_graph " 50x40";;
+print_endline "REOPENED";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("REOPENED")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(m_view->size(), QSize(50, 40));
+    window->close();
+    // The call that learns of the close may still finish; every later one
+    // raises.
+    top.send(R"ocaml(let first = raised (fun () -> plot 1 1);;
+let second = raised (fun () -> ignore (wait_next_event [Button_down]));;
+print_endline ("USERCLOSED " ^ second ^ " / " ^ raised (fun () -> plot 1 1));;
+print_endline ("FIRST " ^ first);;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("USERCLOSED")),
+              QStringLiteral("The graphics window was closed / The graphics window was closed"))
+        << top.output().toStdString();
+    const std::optional<QString> first = top.line(QStringLiteral("FIRST"));
+    EXPECT_TRUE(first == QStringLiteral("none") || first == QStringLiteral("The graphics window was closed"));
+}
+
+TEST(GraphicsLibraryKinds, KindOneHasNoWindowToOpen)
+{
+    Toplevel top(1, std::nullopt);
+    top.send(kLoad + R"ocaml(print_endline (try open_graph " 100x100"; "opened" with Graphic_failure m -> "FAILURE " ^ m);;
+)ocaml");
+    const std::optional<QString> failure = top.line(QStringLiteral("FAILURE"));
+    ASSERT_TRUE(failure) << top.output().toStdString();
+    EXPECT_TRUE(failure->contains(QStringLiteral("toplevel kind has no graphics window"))) << failure->toStdString();
+}
+
+TEST_F(GraphicsLibrary, EveryFailureIsAGraphicFailureThatSaysWhy)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(let raised f = try f (); "none" with Graphic_failure m -> m | e -> "OTHER " ^ Printexc.to_string e;;
+let real = Sys.getenv "CAMLSERVERNAME";;
+let case tag setup f = setup (); print_endline (tag ^ " " ^ raised f);;
+case "BEFOREOPEN" ignore (fun () -> plot 1 1);;
+case "NONAME" (fun () -> Unix.putenv "CAMLSERVERNAME" "") (fun () -> open_graph "");;
+case "NOSERVER" (fun () -> Unix.putenv "CAMLSERVERNAME" "TarnwickServer9998") (fun () -> open_graph "");;
+case "GEOMETRY" (fun () -> Unix.putenv "CAMLSERVERNAME" real) (fun () -> open_graph " 20y30");;
+case "TOOLARGE" ignore (fun () -> open_graph " 5000x30");;
+case "OPENED" ignore (fun () -> open_graph " 30x20");;
+)ocaml");
+    struct Case {
+        const char* tag;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"BEFOREOPEN", "not open"},         {"NONAME", "CAMLSERVERNAME is not set"},
+        {"NOSERVER", "cannot connect"},     {"GEOMETRY", "cannot read the geometry"},
+        {"TOOLARGE", "outside 1x1 to 4096x4096"}, {"OPENED", "none"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> said = top.line(QString::fromLatin1(c.tag));
+        ASSERT_TRUE(said) << c.tag << "\n" << top.output().toStdString();
+        EXPECT_TRUE(said->contains(QString::fromLatin1(c.says))) << c.tag << ": " << said->toStdString();
+    }
+
+    // The editor goes away while the program draws.
+    m_server.shutDown();
+    top.send(R"ocaml(print_endline ("SERVERGONE " ^ raised (fun () -> for i = 1 to 500 do plot i 1; Unix.sleepf 0.002 done));;
+)ocaml");
+    const std::optional<QString> gone = top.line(QStringLiteral("SERVERGONE"));
+    ASSERT_TRUE(gone) << top.output().toStdString();
+    EXPECT_TRUE(gone->contains(QStringLiteral("closed the graphics connection"))) << gone->toStdString();
+}
+
+TEST(GraphicsLibraryKinds, TheUsersInitFileIsStillRead)
+{
+    QFile init(twtest::tempHome() + QStringLiteral("/.ocamlinit"));
+    ASSERT_TRUE(init.open(QIODevice::WriteOnly));
+    init.write("let from_init = 42;;\n");
+    init.close();
+    {
+        Toplevel top(0, std::nullopt);
+        top.send(kLoad + "print_endline (\"INIT \" ^ string_of_int from_init ^ \" \" ^ string_of_int (fst (text_size \"ab\")));;\n");
+        EXPECT_EQ(top.line(QStringLiteral("INIT")), QStringLiteral("42 12")) << top.output().toStdString();
+    }
+    init.remove();
+}
