@@ -498,16 +498,17 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
     }
 }
 
-// The lexical state after the token of `kind` at [pos, pos + length), from
-// the state before it.
-void TWHighlighter::stepState(qint64 kind, qint64 pos, qint64 length, qint64& str, qint64& depth) const
+namespace {
+
+// The lexical state after a token of `kind`, from the state before it; the
+// string state a quote opens is asked of `opened` (a "{" opens a quoted
+// string with its own code).
+template <typename Opened>
+inline void stepState(qint64 kind, qint64& str, qint64& depth, const Opened& opened)
 {
     switch (kind) {
     case STRING:
-        if (str != 0)
-            str = 0;
-        else
-            str = m_text.at(pos) == u'{' ? stringCodeOpenedBy(m_text.mid(pos, length)) : 1;
+        str = str != 0 ? 0 : opened();
         break;
     case LCOMMENT:
         if (str == 0)
@@ -520,6 +521,13 @@ void TWHighlighter::stepState(qint64 kind, qint64 pos, qint64 length, qint64& st
     default:
         break;
     }
+}
+
+} // namespace
+
+qint64 TWHighlighter::stringOpenedAt(qint64 pos, qint64 length) const
+{
+    return m_text.at(pos) == u'{' ? stringCodeOpenedBy(m_text.mid(pos, length)) : 1;
 }
 
 // setTokenStateAtIndex for i = start, start + 1, ... until a token at or
@@ -548,7 +556,7 @@ qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qi
             return false;
         }
         const qint64 oldStr = t.str;
-        stepState(t.kind, begin, t.length, str, depth);
+        stepState(t.kind, str, depth, [&] { return stringOpenedAt(begin, t.length); });
         if (t.str == str && t.depth == depth) {
             if (i >= lexedEnd)
                 return false;
@@ -574,7 +582,7 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
         depth = before.depth;
     }
     Token t = m_tokens.at(index);
-    stepState(t.kind, t.begin(), t.length, str, depth);
+    stepState(t.kind, str, depth, [&] { return stringOpenedAt(t.begin(), t.length); });
     if (t.str == str && t.depth == depth)
         return true;
     t.str = qint8(str);

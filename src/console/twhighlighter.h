@@ -125,7 +125,7 @@ private:
     bool restartAfter(qsizetype index) const;
     void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
                  qsizetype& resyncIndex);
-    void stepState(qint64 kind, qint64 pos, qint64 length, qint64& str, qint64& depth) const;
+    qint64 stringOpenedAt(qint64 pos, qint64 length) const;
     qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
                               std::vector<Terminator>& terminators);
     void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
