@@ -364,10 +364,12 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     qint64 oldBefore = resync > 0 && resync < oldCount ? m_tokens.at(resync - 1).str : 0;
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
-    if (!fresh.empty() || resync > start)
+    if (oldCount == 0)
+        m_tokens.adopt(std::move(fresh));
+    else if (!fresh.empty() || resync > start)
         m_tokens.replace(start, resync - start, fresh);
 
-    qsizetype lexedEnd = start + qsizetype(fresh.size());
+    qsizetype lexedEnd = oldCount == 0 ? m_tokens.size() : start + qsizetype(fresh.size());
     std::vector<Terminator> rebuilt;
     qsizetype end = start;
     for (;;) {

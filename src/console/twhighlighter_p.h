@@ -144,6 +144,19 @@ public:
     }
     void erase(qsizetype i, qsizetype count) { replace(i, count, nullptr, 0); }
 
+    // Takes `items` (real positions) as the whole content without a copy,
+    // so that the first fill of a big text does not hold the records twice.
+    // The gap is what the vector has spare, up to a quarter of its size.
+    void adopt(std::vector<T>&& items)
+    {
+        m_data = std::move(items);
+        m_gapStart = qsizetype(m_data.size());
+        m_data.resize(std::min(m_data.capacity(), m_data.size() + m_data.size() / 4 + 64));
+        m_gapLen = qsizetype(m_data.size()) - m_gapStart;
+        m_stepIndex = 0;
+        m_stepDelta = 0;
+    }
+
     void clear()
     {
         m_data.clear();
