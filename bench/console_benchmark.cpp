@@ -312,6 +312,10 @@ int main(int argc, char** argv)
     // No ~/.ocamlinit of the user's.
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "factory") {
+        std::printf("factory mode through the task handler: %.3f s\n", throughHandler(MEDIUMOUTPUT));
+        return 0;
+    }
 
     std::printf("%d one-line phrases to the real ocaml (launch to last answer, median of 3, interleaved):\n",
                 kPhrases);

@@ -486,6 +486,7 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
             t.length = qint32(e - b);
             t.kind = qint8(kind);
             t.delim = t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
+            t.brace = m_text.at(b) == u'{';
             fresh.push_back(t);
             taken = e;
             if (kind == STRING) {
@@ -527,9 +528,11 @@ inline void stepState(qint64 kind, qint64& str, qint64& depth, const Opened& ope
 
 } // namespace
 
-qint64 TWHighlighter::stringOpenedAt(qint64 pos, qint64 length) const
+// The text is read only for a "{": a run over millions of tokens must not
+// touch the text at every quote.
+qint64 TWHighlighter::stringOpenedAt(const Token& t, qint64 pos) const
 {
-    return m_text.at(pos) == u'{' ? stringCodeOpenedBy(m_text.mid(pos, length)) : 1;
+    return t.brace ? stringCodeOpenedBy(m_text.mid(pos, t.length)) : 1;
 }
 
 // setTokenStateAtIndex for i = start, start + 1, ... until a token at or
@@ -553,12 +556,12 @@ qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qi
     lexAgain = false;
     return m_tokens.scanFrom(start, [&](qsizetype i, Token& t, qint64 shift) {
         const qint64 begin = t.pos + shift;
-        if (i >= lexedEnd && str != oldBefore && (str > 1 || oldBefore > 1 || m_text.at(begin) == u'{')) {
+        if (i >= lexedEnd && str != oldBefore && (str > 1 || oldBefore > 1 || t.brace)) {
             lexAgain = true;
             return false;
         }
         const qint64 oldStr = t.str;
-        stepState(t.kind, str, depth, [&] { return stringOpenedAt(begin, t.length); });
+        stepState(t.kind, str, depth, [&] { return stringOpenedAt(t, begin); });
         if (t.str == str && t.depth == depth) {
             if (i >= lexedEnd)
                 return false;
@@ -584,7 +587,7 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
         depth = before.depth;
     }
     Token t = m_tokens.at(index);
-    stepState(t.kind, str, depth, [&] { return stringOpenedAt(t.begin(), t.length); });
+    stepState(t.kind, str, depth, [&] { return stringOpenedAt(t, t.begin()); });
     if (t.str == str && t.depth == depth)
         return true;
     t.str = qint8(str);

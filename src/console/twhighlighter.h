@@ -101,6 +101,9 @@ private:
         qint8 kind = 0;
         qint8 str = 0;
         bool delim = false;
+        // The token's text begins with "{": only then does the string state
+        // it opens depend on its text (a quoted string's id).
+        bool brace = false;
 
         qint64 begin() const { return pos; }
         qint64 end() const { return qint64(pos) + length; }
@@ -125,7 +128,7 @@ private:
     bool restartAfter(qsizetype index) const;
     void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
                  qsizetype& resyncIndex);
-    qint64 stringOpenedAt(qint64 pos, qint64 length) const;
+    qint64 stringOpenedAt(const Token& t, qint64 pos) const;
     qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
                               std::vector<Terminator>& terminators);
     void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
