@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tw {
@@ -124,14 +125,21 @@ QByteArray encodeWithTable(QStringView text, const ByteTable& table, bool* lossy
 
 QByteArray encodeLatin1(QStringView text, bool* lossy)
 {
-    // The common case, all of it in the encoding, goes through Qt's own
-    // conversion.
-    if (QtPrivate::isLatin1(text)) {
-        if (lossy)
-            *lossy = false;
-        return text.toLatin1();
+    // The common case, all of it in the encoding, is Qt's own conversion,
+    // which puts a '?' for each unit Latin-1 lacks: where every '?' out
+    // stands for a '?' in the text, nothing was lost.
+    QByteArray out = text.toLatin1();
+    const char* bytes = out.constData();
+    const qsizetype n = out.size();
+    const char16_t* src = text.utf16();
+    for (auto* p = static_cast<const char*>(std::memchr(bytes, '?', size_t(n))); p;
+         p = static_cast<const char*>(std::memchr(p + 1, '?', size_t(n - (p + 1 - bytes))))) {
+        if (src[p - bytes] != u'?')
+            return encode8Bit(text, lossy, [](char16_t u) { return u < 0x100 ? int(u) : -1; });
     }
-    return encode8Bit(text, lossy, [](char16_t u) { return u < 0x100 ? int(u) : -1; });
+    if (lossy)
+        *lossy = false;
+    return out;
 }
 
 } // namespace

@@ -225,7 +225,7 @@ TEST(TextEncoding, SavesAreByteIdenticalToACharacterByCharacterEncoding)
         u("let x = 1;;"), u("\n"), u("\r\n"), u("\r"), u("\r\r\n"), u("\t"), QString(QChar(0)), u("\xC3\xA9"),
         u("\xC3\xBF"), u("\xC2\xA0"), u("\xE2\x82\xAC"), u("\xE2\x80\xA0"), u("\xEF\xA3\xBF"),
         u("\xC2\x81"), u("\xC2\x9D"), u("\xC5\x93"), u("\xCE\xBB"), u("\xE4\xB8\xAD"),
-        u("\xF0\x9F\x98\x80"), QString(QChar(0xD800)), QString(QChar(0xDC00)), u("\xEF\xAC\x81"),
+        u("\xF0\x9F\x98\x80"), QString(QChar(0xD800)), QString(QChar(0xDC00)), u("\xEF\xAC\x81"), u("?"),
     };
     QString mixed;
     quint32 seed = 12345;
@@ -235,7 +235,7 @@ TEST(TextEncoding, SavesAreByteIdenticalToACharacterByCharacterEncoding)
     }
     QString plainAscii;
     for (int i = 0; i < 2000; ++i)
-        plainAscii += u("let v = \"ascii only\";;\n");
+        plainAscii += u("let v ?(x = 1) = \"ascii only\";;\n");
     QString latin1Only = plainAscii;
     latin1Only.replace(QLatin1Char('a'), QChar(0xE9));
     const QString texts[] = {QString(), plainAscii, latin1Only, mixed, mixed + QChar(0xD800)};
