@@ -513,8 +513,15 @@ bool Document::revertToOpened(QString* error)
         return false;
     // Until we first write into the file it still holds the opened text, or
     // what another program put there since: reading it again is the revert.
-    if (!wroteOpenedFile())
+    // Edits that never reached the file are kept, as the question promises.
+    if (!wroteOpenedFile()) {
+        if (m_edited && !keepOursAsVersion()) {
+            if (error)
+                *error = localized(QStringLiteral("Version not kept"));
+            return false;
+        }
         return revertNow(error);
+    }
     // Nothing the window or the file holds is thrown away: both are kept as
     // versions before the opened bytes come back.
     QByteArray disk;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -380,6 +381,79 @@ TEST_F(ExternalChange, RevertBeforeAnyWriteReadsTheFileAgain)
     ASSERT_TRUE(twtest::waitUntil([&] { return d->text == QStringLiteral("opened"); }));
     EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("revert")});
     EXPECT_EQ(contents(p), QByteArray("opened"));
+    // The question says the current text is kept: it is, though it never
+    // reached the file.
+    EXPECT_EQ(versions(p), QList<QByteArray>{"unsaved"});
+}
+
+TEST_F(ExternalChange, AnAnsweredChangeIsNotAskedAboutAgain)
+{
+    for (Answer answer : {Answer::Reload, Answer::KeepMine}) {
+        SCOPED_TRACE(int(answer));
+        dialogs.asked.clear();
+        const QString p = file(QStringLiteral("again%1.ml").arg(int(answer)), "opened");
+        TextDocument* d = open(p);
+        d->edit(QStringLiteral("first"));
+        ASSERT_TRUE(d->autosave());
+        write(p, "theirs");
+        d->edit(QStringLiteral("mine"));
+        dialogs.queueExternalChange(answer);
+        d->autosave();
+        ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.contains(QStringLiteral("externalChange")); }));
+        settle();
+        // Later writes go straight to the file, whichever way it was answered.
+        for (const char* later : {"later 1", "later 2"}) {
+            d->edit(QString::fromLatin1(later));
+            EXPECT_TRUE(d->autosave());
+            EXPECT_EQ(contents(p), QByteArray(later));
+        }
+        EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+        EXPECT_EQ(dialogs.unscripted, 0);
+        controller.closeAllDocuments();
+    }
+}
+
+// Editors and version control write a new file and rename it over the old
+// one, which can keep the size and the modification time: the bytes decide.
+// A document opened through a symbolic link writes through it and leaves the
+// link in place.
+TEST_F(ExternalChange, ARenamedOverFileOrALinkedFileIsCheckedByItsBytes)
+{
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "plain file");
+        dialogs.asked.clear();
+        const QString target = file(QStringLiteral("target%1.ml").arg(linked), "opened");
+        QString p = target;
+        if (linked) {
+            p = dir.filePath(QStringLiteral("link.ml"));
+            ASSERT_TRUE(QFile::link(target, p));
+        }
+        TextDocument* d = open(p);
+        d->edit(QStringLiteral("ours"));
+        ASSERT_TRUE(d->autosave());
+        EXPECT_EQ(QFileInfo(p).isSymLink(), linked);
+        EXPECT_EQ(contents(target), QByteArray("ours"));
+
+        const QDateTime when = QFileInfo(target).lastModified();
+        const QString fresh = dir.filePath(QStringLiteral("fresh"));
+        write(fresh, "ryes");  // the same size as "ours"
+        {
+            QFile f(fresh);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()), 0);
+        ASSERT_EQ(QFileInfo(target).lastModified(), when);
+
+        d->edit(QStringLiteral("mine"));
+        dialogs.queueExternalChange(Answer::KeepMine);
+        EXPECT_FALSE(d->autosave());
+        ASSERT_TRUE(twtest::waitUntil([&] { return contents(target) == "mine"; }));
+        EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+        EXPECT_EQ(versions(p).value(0), QByteArray("ryes"));
+        EXPECT_EQ(QFileInfo(p).isSymLink(), linked);
+        controller.closeAllDocuments();
+    }
 }
 
 // A writer that fails as a full disk does, after the version of the file has
