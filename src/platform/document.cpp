@@ -160,6 +160,7 @@ bool Document::readFile(const QString& path, bool opened, QString* error)
         return false;
     }
     m_stamp = stamp;
+    m_declinedChange.reset();
     if (opened) {
         m_openedPath = QFileInfo(path).absoluteFilePath();
         m_openedBytes = bytes;
@@ -240,6 +241,7 @@ void Document::resolveExternalChange(bool deleted, std::function<void(bool)> don
                 self->writeExplicitly(self->m_filePath, done);
                 break;
             case ExternalChangeAnswer::Cancel:
+                self->m_declinedChange = FileStamp::of(self->m_filePath);
                 done(false);
                 break;
             }
@@ -270,6 +272,7 @@ bool Document::commitWrite(const QString& path, const QByteArray& bytes, bool ke
     }
     m_versionedPath = path;  // later writes this session replace our own bytes
     m_stamp = FileStamp::written(path, bytes);
+    m_declinedChange.reset();
     setFile(path);
     documentSaved();
     emit saved();
@@ -303,8 +306,14 @@ bool Document::autosave()
         return false;
     }
     const InPlace r = writeInPlace(nullptr);
-    if ((r == InPlace::Changed || r == InPlace::Deleted) && !m_closing)
+    if ((r == InPlace::Changed || r == InPlace::Deleted) && !m_closing) {
+        // Asked already and told "not now": asking again at every pause in
+        // the typing would take the keys being typed. A save, close or quit
+        // asks again, and so does a further change.
+        if (m_declinedChange && m_declinedChange->sameContents(FileStamp::of(m_filePath)))
+            return false;
         resolveExternalChange(r == InPlace::Deleted, [](bool) {});
+    }
     return r == InPlace::Written || r == InPlace::Clean;
 }
 

@@ -413,6 +413,53 @@ TEST_F(ExternalChange, AnAnsweredChangeIsNotAskedAboutAgain)
     }
 }
 
+// Cancel means "not now": the autosaves after it write nothing and ask
+// nothing until the user saves, closes or quits, or the file changes again.
+TEST_F(ExternalChange, AfterCancelOnlyASaveOrAFurtherChangeAsksAgain)
+{
+    const QString p = file(QStringLiteral("later.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("first"));
+    ASSERT_TRUE(d->autosave());
+    QFile::remove(p);
+    d->edit(QStringLiteral("mine 1"));
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->isAsking(); }));
+    for (const char* more : {"mine 2", "mine 3"}) {
+        d->edit(QString::fromLatin1(more));
+        EXPECT_FALSE(d->autosave());
+    }
+    settle();
+    EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+    EXPECT_FALSE(QFileInfo::exists(p));
+    EXPECT_TRUE(d->isDocumentEdited());
+
+    write(p, "theirs");  // a change the user has not been told of
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.size() == 2; }));
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->isAsking(); }));
+
+    dialogs.queueExternalChange(Answer::KeepMine);
+    bool done = false, ok = false;
+    d->save(tw::Document::SaveOperation::Save, [&](bool s) { ok = s, done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(contents(p), QByteArray("mine 3"));
+    EXPECT_EQ(versions(p).value(0), QByteArray("theirs"));
+    EXPECT_EQ(dialogs.unscripted, 0);
+
+    // Once written, another program's change that happens to hold the same
+    // bytes as the declined one is a new change and asks.
+    write(p, "theirs");
+    d->edit(QStringLiteral("mine 4"));
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.size() == 4; }));
+}
+
 // Editors and version control write a new file and rename it over the old
 // one, which can keep the size and the modification time: the bytes decide.
 // A document opened through a symbolic link writes through it and leaves the
