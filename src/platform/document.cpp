@@ -320,6 +320,10 @@ bool Document::autosave()
 void Document::saveBeforeEnding()
 {
     m_autosaveTimer->stop();
+    // A panel still up will never be answered: an encoding picked in it is
+    // no save, and the file is written as it was.
+    if (m_questions > 0)
+        savePanelFinished(false);
     const InPlace r = writeInPlace(nullptr);
     if (r == InPlace::Changed || r == InPlace::Deleted || (r == InPlace::Refused && !m_filePath.isEmpty()))
         keepOursAsVersion();
