@@ -413,6 +413,25 @@ TEST_F(ExternalChange, AnAnsweredChangeIsNotAskedAboutAgain)
     }
 }
 
+TEST_F(ExternalChange, SaveAsOntoItsOwnFileChecksToo)
+{
+    const QString p = file(QStringLiteral("same.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("first"));
+    ASSERT_TRUE(d->autosave());
+    write(p, "theirs");
+    d->edit(QStringLiteral("mine"));
+    dialogs.queueSave(p);
+    dialogs.queueExternalChange(Answer::Cancel);
+    bool done = false, ok = true;
+    d->save(tw::Document::SaveOperation::SaveAs, [&](bool s) { ok = s, done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dialogs.asked, (QStringList{QStringLiteral("save"), QStringLiteral("externalChange")}));
+    EXPECT_EQ(contents(p), QByteArray("theirs"));
+    EXPECT_TRUE(d->isDocumentEdited());
+}
+
 // Cancel means "not now": the autosaves after it write nothing and ask
 // nothing until the user saves, closes or quits, or the file changes again.
 TEST_F(ExternalChange, AfterCancelOnlyASaveOrAFurtherChangeAsksAgain)
