@@ -114,6 +114,19 @@ void saveStepFigures()
                 qt.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
             });
         printPair("line ends LF -> CR LF (win)", "replace(\"\\n\", \"\\r\\n\")", p, ours == qt);
+        // Qt's growing replace is slow; its fastest string replace (a search
+        // that finds nothing to change) is the sterner yardstick.
+        const Pair fast = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                sink = qt.size();
+            });
+        printPair("line ends LF -> CR LF (win)", "replace(\"\\r\\n\", \"\\n\")", fast, true);
     }
     {
         QString ours;
