@@ -259,27 +259,33 @@ TEST_F(DocumentInclude, FileThatCannotBeReadOrDecodedChangesNothingAndSaysWhy)
     struct Case {
         const char* name;
         std::function<QString()> make;
+        QString reason;
     };
     const Case cases[] = {
-        {"missing", [&] { return dir.filePath(QStringLiteral("missing.ml")); }},
+        {"missing", [&] { return dir.filePath(QStringLiteral("missing.ml")); },
+         tw::localized(QStringLiteral("No such file"))},
         {"a folder",
          [&] {
              QDir(dir.path()).mkdir(QStringLiteral("folder.ml"));
              return dir.filePath(QStringLiteral("folder.ml"));
-         }},
+         },
+         tw::localized(QStringLiteral("Is a folder"))},
         {"a pipe, which would never end",
          [&] {
              const QString p = dir.filePath(QStringLiteral("pipe.ml"));
              EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
              return p;
-         }},
-        {"not UTF-8", [&] { return file(QStringLiteral("bytes.ml"), "let x = \"\xFF\xFE\";;\n"); }},
+         },
+         tw::localized(QStringLiteral("Not a plain file"))},
+        {"not UTF-8", [&] { return file(QStringLiteral("bytes.ml"), "let x = \"\xFF\xFE\";;\n"); },
+         tw::localized(QStringLiteral("Not in encoding")).arg(QStringLiteral("utf-8"))},
         {"no permission",
          [&] {
              const QString p = file(QStringLiteral("secret.ml"), "let s = 1;;\n");
              QFile::setPermissions(p, QFileDevice::WriteOwner);
              return p;
-         }},
+         },
+         QStringLiteral("Permission denied")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +311,8 @@ TEST_F(DocumentInclude, FileThatCannotBeReadOrDecodedChangesNothingAndSaysWhy)
         EXPECT_TRUE(d->runToplevel());
         ASSERT_EQ(dialogs.errors.size(), 1);
         EXPECT_TRUE(dialogs.errors[0].contains(QFileInfo(path).fileName())) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.errorDetails[0].contains(c.reason)) << dialogs.errorDetails[0].toStdString();
+        dialogs.errorDetails.clear();
         d->close();
     }
 }

@@ -208,15 +208,18 @@ TEST_F(DocumentPrint, FailedPrintIsReportedInAMessage)
     struct Case {
         const char* name;
         QString output;
+        QString reason;
     };
     const Case cases[] = {
-        {"unwritable PDF path", dir.filePath(QStringLiteral("no/such/folder/out.pdf"))},
-        {"a folder as the PDF file", dir.path()},
-        {"no printer and no file", QString()},
+        {"unwritable PDF path", dir.filePath(QStringLiteral("no/such/folder/out.pdf")),
+         QStringLiteral("out.pdf\u201d could not be written: No such file or directory")},
+        {"a folder as the PDF file", dir.path(), tw::localized(QStringLiteral("Is a folder"))},
+        {"no printer and no file", QString(), tw::localized(QStringLiteral("No printer"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.errors.clear();
+        dialogs.errorDetails.clear();
         TWDocument* d = newDocument();
         d->inputView()->setPlainText(QStringLiteral("let a = 1;;\n"));
         d->printInfo()->setOutputFormat(QPrinter::PdfFormat);
@@ -224,6 +227,8 @@ TEST_F(DocumentPrint, FailedPrintIsReportedInAMessage)
         d->print(false);
         ASSERT_EQ(dialogs.errors.size(), 1);
         EXPECT_EQ(dialogs.errors[0], tw::localized(QStringLiteral("Print failed")).arg(d->displayName()));
+        EXPECT_TRUE(dialogs.errorDetails[0].contains(c.reason)) << dialogs.errorDetails[0].toStdString();
+        EXPECT_FALSE(QFileInfo(c.output).isFile());
         d->close();
     }
 }
