@@ -7,6 +7,7 @@
 #include "platform/base/graphemes.h"
 #include "platform/base/localized.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -45,13 +46,21 @@ bool isLonePrompt(const QTextDocument* doc, int pos)
 // further line it reads of a phrase.
 constexpr int kContinuationPromptBlanks = 2;
 
-// Whether the character at `pos` begins a line of the transcript.
+// Whether the character at `pos` is a line break the transcript put into a
+// long answer line for display only: the toplevel printed none there.
+bool isDisplayBreak(const QTextDocument* doc, int pos)
+{
+    return doc->characterAt(pos) == QChar::ParagraphSeparator
+        && doc->findBlock(pos + 1).userState() == TWOutputView::kDisplayBreakState;
+}
+
+// Whether the character at `pos` begins a line the toplevel printed.
 bool startsLine(const QTextDocument* doc, int pos)
 {
     if (pos == 0)
         return true;
     const QChar before = doc->characterAt(pos - 1);
-    return before == QChar::ParagraphSeparator || before == QLatin1Char('\n');
+    return (before == QChar::ParagraphSeparator && !isDisplayBreak(doc, pos - 1)) || before == QLatin1Char('\n');
 }
 
 } // namespace
@@ -159,7 +168,10 @@ bool TWTaskHandler::promptShown() const
         // text on its line is the prompt following output that did not end
         // its line (let () = print_string "x";;): taken once the toplevel
         // has gone quiet.
-        if (m_lastNonBlank + 1 >= end || doc->characterAt(m_lastNonBlank + 1) != QLatin1Char(' '))
+        int blank = m_lastNonBlank + 1;
+        if (blank < end && isDisplayBreak(doc, blank))
+            ++blank;
+        if (blank >= end || doc->characterAt(blank) != QLatin1Char(' '))
             m_promptCached = false;
         else if (m_lastNonBlank != floor && !startsLine(doc, m_lastNonBlank))
             m_promptAfterText = true;
