@@ -161,8 +161,13 @@ bool TWTaskHandler::promptShown() const
     m_appendedSinceScan = false;
     m_promptKnown = true;
     m_promptAfterText = false;
-    m_promptCached = m_lastNonBlank >= floor && isLonePrompt(doc, m_lastNonBlank);
-    if (m_promptCached && tw::toplevel::speaksUtf8(m_toplevel)) {
+    // An OCaml toplevel's prompt is its own two characters, whatever was
+    // printed before them: a character that would join the "#" into a
+    // larger one is still other text on the line.
+    const bool ocaml = tw::toplevel::speaksUtf8(m_toplevel);
+    m_promptCached = m_lastNonBlank >= floor
+        && (ocaml ? doc->characterAt(m_lastNonBlank) == QLatin1Char('#') : isLonePrompt(doc, m_lastNonBlank));
+    if (m_promptCached && ocaml) {
         // An OCaml prompt is "# " at the start of a line or of the answer: a
         // computation that prints "#" is not done yet. A "# " after other
         // text on its line is the prompt following output that did not end

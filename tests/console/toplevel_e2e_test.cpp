@@ -332,6 +332,9 @@ TEST_F(ToplevelText, AHashPrintedMidComputationIsNoPrompt)
         // Nothing printed at all: the prompt opens the answer.
         {u"let () = ();;"_qs, u"# let a5 = 5;;\nval a5"_qs},
         {u"let a5 = 5;;"_qs, u"val a5 : int = 5\n# "_qs},
+        // A character that would join a "#" after it into one (U+0600).
+        {u"let () = print_string \"\\216\\128\";;"_qs, u"\u0600# let a6 = 6;;\nval a6"_qs},
+        {u"let a6 = 6;;"_qs, u"val a6 : int = 6\n# "_qs},
     });
 }
 
