@@ -292,3 +292,24 @@ TEST_F(DocumentPrint, OwnPrintInformationStartsFromTheApplicationsAndStaysSepara
     EXPECT_TRUE(op.showsPrintPanel());
     shared->setPageLayout(saved);
 }
+
+// One line wrapped onto more rows than a page holds: its rows go on on the
+// next page, none lost and none printed twice.
+TEST_F(DocumentPrint, LineLongerThanAPageGoesOnOnTheNextPage)
+{
+    QString word;
+    for (int i = 0; i < 3000; ++i)
+        word += QStringLiteral("x%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    QString pdf;
+    TWDocument* d = withText(word + QStringLiteral("\nlet after = 1;;"), QStringLiteral("huge.pdf"), &pdf);
+    d->print(false);
+    const QStringList pages = pdfPages(pdf);
+    EXPECT_GE(pages.size(), 2);
+    QString all;
+    for (int p = 0; p < pages.size(); ++p) {
+        QStringList lines = nonEmptyLines(pages[p]);
+        EXPECT_EQ(lines.takeLast(), QString::number(p + 1));
+        all += lines.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    }
+    EXPECT_EQ(all.simplified(), (word + QStringLiteral("let after = 1;;")).simplified());
+}
