@@ -9,10 +9,11 @@ BUILD_DIR="${TW_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   ocaml-nox ocaml ocaml-compiler-libs
   poppler-utils
+  # The indenters' real-code test (the OCaml sources) and benchmark yardstick.
   ocaml-source ocp-indent
   fonts-dejavu-core
 )
