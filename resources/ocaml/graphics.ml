@@ -710,29 +710,86 @@ let draw_rect x y width height =
   drawing (fun w ->
       polyline w [| (x, y); (x + width, y); (x + width, y + height); (x, y + height) |] true)
 
-(* Points of the ellipse arc, from a1 to a2 degrees, close enough together to
-   join with lines. *)
-let arc_points x y rx ry a1 a2 =
-  let a1 = float a1 and a2 = float a2 in
-  let sweep = Float.abs (a2 -. a1) in
-  let r = float (max rx ry) in
-  let steps = max 4 (int_of_float (Float.ceil (r *. sweep *. Float.pi /. 180. *. 1.5))) in
-  Array.init (steps + 1) (fun i ->
-      let t = (a1 +. ((a2 -. a1) *. float i /. float steps)) *. Float.pi /. 180. in
-      ( x + int_of_float (Float.round (float rx *. Float.cos t)),
-        y + int_of_float (Float.round (float ry *. Float.sin t)) ))
+(* The quarter of an ellipse's outline from the top to the right, by the
+   midpoint method: [f dx dy] for each point, dx and dy >= 0. Mirrored into
+   the four quarters it gives a symmetric outline with no gaps. *)
+let quarter_ellipse rx ry f =
+  if rx = 0 || ry = 0 then begin
+    for dx = 0 to rx do f dx 0 done;
+    for dy = 0 to ry do f 0 dy done
+  end
+  else begin
+    let rx2 = float (rx * rx) and ry2 = float (ry * ry) in
+    let x = ref 0 and y = ref ry in
+    let ddx = ref 0. and ddy = ref (2. *. rx2 *. float ry) in
+    let d1 = ref (ry2 -. (rx2 *. float ry) +. (0.25 *. rx2)) in
+    while !ddx < !ddy do
+      f !x !y;
+      incr x;
+      ddx := !ddx +. (2. *. ry2);
+      if !d1 < 0. then d1 := !d1 +. !ddx +. ry2
+      else begin
+        decr y;
+        ddy := !ddy -. (2. *. rx2);
+        d1 := !d1 +. !ddx -. !ddy +. ry2
+      end
+    done;
+    let d2 =
+      ref
+        ((ry2 *. ((float !x +. 0.5) ** 2.)) +. (rx2 *. (float (!y - 1) ** 2.))
+        -. (rx2 *. ry2))
+    in
+    while !y >= 0 do
+      f !x !y;
+      decr y;
+      ddy := !ddy -. (2. *. rx2);
+      if !d2 > 0. then d2 := !d2 +. rx2 -. !ddy
+      else begin
+        incr x;
+        ddx := !ddx +. (2. *. ry2);
+        d2 := !d2 +. !ddx -. !ddy +. rx2
+      end
+    done
+  end
+
+let full_sweep a1 a2 = abs (a2 - a1) >= 360
+
+(* Whether the point (dx, dy) from the centre lies between the angles a1 and
+   a2 (degrees, counter-clockwise from the right), measured on the ellipse's
+   own parameter so that arcs of ellipses meet their quarters. *)
+let in_sweep rx ry a1 a2 dx dy =
+  full_sweep a1 a2
+  || begin
+       let lo = float (min a1 a2) and hi = float (max a1 a2) in
+       let a =
+         Float.atan2 (float dy /. float (max ry 1)) (float dx /. float (max rx 1))
+         *. 180. /. Float.pi
+       in
+       let a = ref a in
+       while !a < lo do a := !a +. 360. done;
+       while !a >= lo +. 360. do a := !a -. 360. done;
+       !a <= hi
+     end
+
+let outline w x y rx ry a1 a2 =
+  let mark dx dy = if in_sweep rx ry a1 a2 dx dy then brush w (x + dx) (y + dy) in
+  quarter_ellipse rx ry (fun dx dy ->
+      mark dx dy;
+      mark (-dx) dy;
+      mark dx (-dy);
+      mark (-dx) (-dy))
 
 let draw_arc x y rx ry a1 a2 =
   check_extent "draw_arc" rx ry;
-  drawing (fun w -> polyline w (arc_points x y rx ry a1 a2) false)
+  drawing (fun w -> outline w x y rx ry a1 a2)
 
 let draw_ellipse x y rx ry =
   check_extent "draw_ellipse" rx ry;
-  drawing (fun w -> polyline w (arc_points x y rx ry 0 360) false)
+  drawing (fun w -> outline w x y rx ry 0 360)
 
 let draw_circle x y r =
   check_extent "draw_circle" r r;
-  drawing (fun w -> polyline w (arc_points x y r r 0 360) false)
+  drawing (fun w -> outline w x y r r 0 360)
 
 let set_line_width n =
   if n < 0 then invalid_arg "Graphics.set_line_width: negative width";
@@ -782,28 +839,17 @@ let fill_poly points =
         done
       end)
 
-let in_sweep a1 a2 dx dy =
-  if abs (a2 - a1) >= 360 then true
-  else begin
-    let lo = float (min a1 a2) and hi = float (max a1 a2) in
-    let a = Float.atan2 (float dy) (float dx) *. 180. /. Float.pi in
-    let a = ref a in
-    while !a < lo do a := !a +. 360. done;
-    while !a >= lo +. 360. do a := !a -. 360. done;
-    !a <= hi
-  end
-
+(* The rows between the outline's points: the filled shape covers its own
+   outline. *)
 let fill_ellipse_part w x y rx ry a1 a2 =
+  let half = Array.make (ry + 1) 0 in
+  quarter_ellipse rx ry (fun dx dy -> if dx > half.(dy) then half.(dy) <- dx);
   for dy = -ry to ry do
-    let half =
-      if ry = 0 then float rx
-      else float rx *. Float.sqrt (Float.max 0. (1. -. (float (dy * dy) /. float (ry * ry))))
-    in
-    let half = int_of_float (Float.round half) in
-    if abs (a2 - a1) >= 360 then span w (y + dy) (x - half) (x + half) !current_pixel
+    let h = half.(abs dy) in
+    if full_sweep a1 a2 then span w (y + dy) (x - h) (x + h) !current_pixel
     else
-      for dx = -half to half do
-        if (dx = 0 && dy = 0) || in_sweep a1 a2 dx dy then
+      for dx = -h to h do
+        if (dx = 0 && dy = 0) || in_sweep rx ry a1 a2 dx dy then
           set_pixel w (x + dx) (y + dy) !current_pixel
       done
   done
