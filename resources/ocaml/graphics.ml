@@ -164,7 +164,12 @@ let connect () =
 (* The window *)
 
 type window = {
-  conn : connection;
+  mutable conn : connection;
+  (* A request was cut short (by an interrupt): the connection's replies
+     can no longer be matched to requests, so the next call starts a new
+     one. The window and its queued events live in the editor, not in the
+     connection. *)
+  mutable cut_short : bool;
   mutable width : int;
   mutable height : int;
   mutable left : int;
@@ -220,11 +225,24 @@ let the_window () =
 let call w op parts =
   if w.closed then
     raise (Graphic_failure (Option.value !gone ~default:"The graphics window is not open"));
-  try request w.conn op parts
-  with e ->
-    let why = match e with Failure s -> s | e -> describe_io_error e in
-    abandon w why;
-    raise (Graphic_failure why)
+  if w.cut_short then begin
+    w.cut_short <- false;
+    (try Unix.close w.conn.fd with Unix.Unix_error _ -> ());
+    match connect () with
+    | conn -> w.conn <- conn
+    | exception Graphic_failure why ->
+        abandon w why;
+        raise (Graphic_failure why)
+  end;
+  match request w.conn op parts with
+  | reply -> reply
+  | exception ((Unix.Unix_error _ | End_of_file | Failure _) as e) ->
+      let why = match e with Failure s -> s | e -> describe_io_error e in
+      abandon w why;
+      raise (Graphic_failure why)
+  | exception e ->
+      w.cut_short <- true;
+      raise e
 
 (* ---------------------------------------------------------------------- *)
 (* Events *)
@@ -544,7 +562,7 @@ let open_graph spec =
             let conn = connect () in
             let screen = Bytes.create 0 in
             { conn; width; height; left; top; title = default_title; screen;
-              backing = screen; closed = false }
+              backing = screen; closed = false; cut_short = false }
       in
       w.width <- width;
       w.height <- height;

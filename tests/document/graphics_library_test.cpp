@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +67,7 @@ public:
     }
 
     const QByteArray& output() const { return m_output; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -200,6 +202,47 @@ print_endline ("FIRST " ^ first);;
         << top.output().toStdString();
     const std::optional<QString> first = top.line(QStringLiteral("FIRST"));
     EXPECT_TRUE(first == QStringLiteral("none") || first == QStringLiteral("The graphics window was closed"));
+}
+
+TEST_F(GraphicsLibrary, AnInterruptedWaitLeavesTheWindowUsable)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+print_endline "WAITING";;
+wait_next_event [Button_down];;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("WAITING")));
+    // Interrupt as the Interrupt button does, while the program polls the
+    // window.
+    bool interrupted = false;
+    for (int i = 0; i < 50 && !interrupted; ++i) {
+        ::kill(pid_t(top.pid()), SIGINT);
+        interrupted = twtest::waitUntil([&] { return top.output().contains("Interrupted"); },
+                                        std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(interrupted) << top.output().toStdString();
+    click(m_view, QPointF(5, 10));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "AFTER %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("AFTER")), QStringLiteral("5 29")) << top.output().toStdString();
+
+    // Interrupts that land in the middle of a request: the next call goes
+    // on over a new connection.
+    for (int round = 0; round < 5; ++round) {
+        const QString tag = QStringLiteral("BUSY%1").arg(round);
+        top.send("print_endline \"" + tag.toLatin1() + "\";;\n"
+                 "while true do fill_rect 0 0 60 40; ignore (key_pressed ()) done;;\n");
+        ASSERT_TRUE(top.line(tag));
+        const qsizetype seen = top.output().count("Interrupted");
+        ASSERT_TRUE(twtest::waitUntil([&] {
+            ::kill(pid_t(top.pid()), SIGINT);
+            return top.output().count("Interrupted") > seen;
+        }, std::chrono::seconds(10)));
+    }
+    click(m_view, QPointF(7, 3));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "STILL %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("STILL")), QStringLiteral("7 36")) << top.output().toStdString();
 }
 
 TEST(GraphicsLibraryKinds, KindOneHasNoWindowToOpen)
