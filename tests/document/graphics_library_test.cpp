@@ -215,10 +215,10 @@ wait_next_event [Button_down];;
     // Interrupt as the Interrupt button does, while the program polls the
     // window.
     bool interrupted = false;
-    for (int i = 0; i < 50 && !interrupted; ++i) {
+    for (int i = 0; i < 10 && !interrupted; ++i) {
         ::kill(pid_t(top.pid()), SIGINT);
         interrupted = twtest::waitUntil([&] { return top.output().contains("Interrupted"); },
-                                        std::chrono::milliseconds(200));
+                                        std::chrono::seconds(1));
     }
     ASSERT_TRUE(interrupted) << top.output().toStdString();
     click(m_view, QPointF(5, 10));
@@ -233,11 +233,16 @@ wait_next_event [Button_down];;
         top.send("print_endline \"" + tag.toLatin1() + "\";;\n"
                  "while true do fill_rect 0 0 60 40; ignore (key_pressed ()) done;;\n");
         ASSERT_TRUE(top.line(tag));
+        // One interrupt at a time: one that reached the toplevel while it
+        // reads would drop the phrases sent next.
         const qsizetype seen = top.output().count("Interrupted");
-        ASSERT_TRUE(twtest::waitUntil([&] {
+        bool interruptedBusy = false;
+        for (int i = 0; i < 10 && !interruptedBusy; ++i) {
             ::kill(pid_t(top.pid()), SIGINT);
-            return top.output().count("Interrupted") > seen;
-        }, std::chrono::seconds(10)));
+            interruptedBusy = twtest::waitUntil([&] { return top.output().count("Interrupted") > seen; },
+                                                std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(interruptedBusy) << top.output().toStdString();
     }
     click(m_view, QPointF(7, 3));
     top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "STILL %d %d\n%!" s.mouse_x s.mouse_y;;
