@@ -1,15 +1,23 @@
-// How long the input pane's highlighting takes: opening a 10,000-line text
-// (the first full colouring), one character typed at its top, middle and end
-// (against the same in a 100-line text), and a 2,000-line paste into it.
-// Each figure is the median of several runs of the whole edit as the user
-// makes it: Qt's own work on the document included.
+// How the input pane feels to type in. Every edit is made with real key
+// events into a shown pane and timed over one whole event-loop pass: Qt's
+// key handling, the edit, the colouring, the layout and the paint. Each
+// figure stands beside a yardstick measured in the same run:
+//   - one character typed in a 10,000-line text against a 100-line one
+//     (interleaved), with the number of viewport rows each keystroke paints;
+//   - opening a comment at the top of a 100,000-line text: the longest time
+//     the window is blocked, until every colour has been painted;
+//   - a line of 100 KB of "1 + 1 + ...": typing, caret moves and a pasted
+//     5 MB line, against a bare QPlainTextEdit doing the same.
 
 #include "console/twinputview.h"
 #include "core/settings.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -36,54 +44,228 @@ QString program(int lineCount)
     return out;
 }
 
+QString longLine(qsizetype units)
+{
+    QString line;
+    line.reserve(units + 8);
+    while (line.size() < units)
+        line += QStringLiteral("1 + ");
+    line += QStringLiteral("1;;");
+    return line;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double timeMicros(const std::function<void()>& f)
+// Counts the viewport rows that paint events cover.
+class RowCounter : public QObject {
+public:
+    explicit RowCounter(QWidget* viewport)
+        : m_viewport(viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+    void reset() { m_rows.assign(size_t(std::max(m_viewport->height(), 1)), false); }
+    int rows() const { return int(std::count(m_rows.begin(), m_rows.end(), true)); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                for (int y = std::max(r.top(), 0); y <= r.bottom() && y < int(m_rows.size()); ++y)
+                    m_rows[size_t(y)] = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    std::vector<bool> m_rows;
+};
+
+struct Pane {
+    std::unique_ptr<QPlainTextEdit> edit;
+    std::unique_ptr<RowCounter> counter;
+};
+
+Pane makePane(const QString& text, bool bare)
 {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1000.0;
+    Pane p;
+    if (bare) {
+        p.edit = std::make_unique<QPlainTextEdit>();
+        p.edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        p.edit->setFont(TWView().paneFont());
+    } else {
+        auto view = std::make_unique<TWInputView>();
+        SettingsDictionary dict;
+        loadStandardDefaults(dict);
+        view->prepare(dict);
+        p.edit = std::move(view);
+    }
+    p.edit->resize(800, 600);
+    p.edit->show();
+    p.edit->setPlainText(text);
+    QApplication::processEvents();
+    p.counter = std::make_unique<RowCounter>(p.edit->viewport());
+    return p;
 }
 
-std::unique_ptr<TWInputView> makePane(const QString& text)
+void send(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    auto view = std::make_unique<TWInputView>();
-    view->resize(800, 600);
-    view->show();
-    SettingsDictionary dict;
-    loadStandardDefaults(dict);
-    view->prepare(dict);
-    view->setPlainText(text);
-    return view;
-}
-
-void press(QWidget* w, int key, const QString& text)
-{
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(w, &up);
 }
 
-// Types one character at the start of a line's second word and takes it
-// back again (untimed); returns the median time of the typing.
-double keystroke(TWInputView& view, int line, int runs)
+// One key and the event-loop pass that lays out and paints its effect.
+double pass(Pane& p, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    const int pos = view.document()->findBlockByNumber(line).position() + 5;
-    std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
-        QTextCursor c = view.textCursor();
-        c.setPosition(pos);
-        view.setTextCursor(c);
-        samples.push_back(timeMicros([&] { press(&view, Qt::Key_Z, QStringLiteral("z")); }));
-        press(&view, Qt::Key_Backspace, QString());
+    p.counter->reset();
+    QElapsedTimer t;
+    t.start();
+    send(p.edit.get(), key, text, mods);
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void placeCaret(Pane& p, int position)
+{
+    QTextCursor c = p.edit->textCursor();
+    c.setPosition(position);
+    p.edit->setTextCursor(c);
+    QApplication::processEvents();
+}
+
+struct Sample {
+    std::vector<double> ms;
+    std::vector<double> rows;
+};
+
+// Types "z" at `position` and takes it back (untimed).
+void typeAt(Pane& p, int position, Sample& s)
+{
+    placeCaret(p, position);
+    s.ms.push_back(pass(p, Qt::Key_Z, QStringLiteral("z")));
+    s.rows.push_back(p.counter->rows());
+    send(p.edit.get(), Qt::Key_Backspace, QString());
+    QApplication::processEvents();
+}
+
+void keystrokes()
+{
+    Pane large = makePane(program(10000), false);
+    Pane small = makePane(program(100), false);
+    Pane bare = makePane(program(10000), true);
+    const int lines[] = {0, 5000, 9999};
+    const int smallLines[] = {0, 50, 99};
+    const char* names[] = {"top", "middle", "end"};
+    std::printf("One character typed (key event to painted pixels), median of 101, sizes interleaved:\n");
+    std::printf("  %-8s %14s %14s %8s %14s   rows painted (10,000 / 100 / Qt)\n", "where", "10,000 lines",
+                "100 lines", "ratio", "bare Qt");
+    for (int w = 0; w < 3; ++w) {
+        Sample big, little, plain;
+        const int pos = large.edit->document()->findBlockByNumber(lines[w]).position() + 5;
+        const int smallPos = small.edit->document()->findBlockByNumber(smallLines[w]).position() + 5;
+        for (int i = 0; i < 101; ++i) {
+            typeAt(large, pos, big);
+            typeAt(small, smallPos, little);
+            typeAt(bare, pos, plain);
+        }
+        std::printf("  %-8s %11.3f ms %11.3f ms %8.2f %11.3f ms   %5.0f / %5.0f / %5.0f of %d\n", names[w],
+                    median(big.ms), median(little.ms), median(big.ms) / median(little.ms), median(plain.ms),
+                    median(big.rows), median(little.rows), median(plain.rows), large.edit->viewport()->height());
     }
-    return median(samples);
+}
+
+// Opens a comment at the top of a long text and runs the event loop until
+// every colour has been painted; the longest single pass is the stall.
+void commentOpen()
+{
+    const int kLines = 100000;
+    Pane p = makePane(program(kLines), false);
+    auto* view = static_cast<TWInputView*>(p.edit.get());
+    placeCaret(p, 0);
+    std::vector<double> stalls;
+    std::vector<double> totals;
+    for (int round = 0; round < 3; ++round) {
+        for (const bool open : {true, false}) {
+            QElapsedTimer total;
+            total.start();
+            double longest = 0;
+            if (open) {
+                longest = std::max(longest, pass(p, Qt::Key_ParenLeft, QStringLiteral("(")));
+                longest = std::max(longest, pass(p, Qt::Key_Asterisk, QStringLiteral("*")));
+            } else {
+                longest = std::max(longest, pass(p, Qt::Key_Backspace, QString()));
+                longest = std::max(longest, pass(p, Qt::Key_Backspace, QString()));
+            }
+            while (view->highlighter()->colouringPending()) {
+                QElapsedTimer one;
+                one.start();
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                longest = std::max(longest, double(one.nsecsElapsed()) / 1e6);
+            }
+            stalls.push_back(longest);
+            totals.push_back(double(total.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::printf("Opening and closing a comment at the top of %d lines (6 edits of two keys):\n", kLines);
+    std::printf("  longest block of the window: median %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("  until every colour is painted: median %.1f ms\n", median(totals));
+}
+
+void longLineCase(qsizetype units, int runs)
+{
+    const QString line = longLine(units);
+    Pane ours = makePane(line, false);
+    Pane bare = makePane(line, true);
+    const int middle = int(line.size() / 2);
+    Sample typing[2], moves[2];
+    for (int i = 0; i < runs; ++i) {
+        Pane* panes[2] = {&ours, &bare};
+        for (int k = 0; k < 2; ++k) {
+            typeAt(*panes[k], middle, typing[k]);
+            placeCaret(*panes[k], middle);
+            moves[k].ms.push_back(pass(*panes[k], Qt::Key_Right, QString()));
+            moves[k].ms.push_back(pass(*panes[k], Qt::Key_Left, QString()));
+        }
+    }
+    std::printf("  %4lld KB line: typing %8.1f ms (bare Qt %7.1f ms, ratio %.2f); caret move %8.1f ms (bare Qt %7.1f "
+                "ms, ratio %.2f)\n",
+                qlonglong(units / 1000), median(typing[0].ms), median(typing[1].ms),
+                median(typing[0].ms) / median(typing[1].ms), median(moves[0].ms), median(moves[1].ms),
+                median(moves[0].ms) / median(moves[1].ms));
+}
+
+void pasteCase(qsizetype units)
+{
+    const QString line = longLine(units);
+    double took[2];
+    for (int k = 0; k < 2; ++k) {
+        Pane p = makePane(program(100), k == 1);
+        placeCaret(p, p.edit->document()->findBlockByNumber(50).position());
+        QApplication::clipboard()->setText(line);
+        took[k] = pass(p, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+        if (p.edit->document()->characterCount() < units)
+            std::printf("  (the paste did not arrive)\n");
+    }
+    std::printf("  %4lld KB line pasted into a 100-line text: %8.1f ms (bare Qt %7.1f ms, ratio %.2f)\n",
+                qlonglong(units / 1000), took[0], took[1], took[0] / took[1]);
+}
+
+void longLines()
+{
+    std::printf("Long lines of \"1 + 1 + ...\", edits in the middle (median; goal: ratio at most 2):\n");
+    longLineCase(100000, 15);
+    longLineCase(800000, 5);
+    pasteCase(5000000);
 }
 
 } // namespace
@@ -96,60 +278,15 @@ int main(int argc, char** argv)
     loadStandardDefaults(defaultsDictionary);
     loadSyntaxColors();
 
-    const QString large = program(10000);
-    const QString small = program(100);
-    std::printf("highlighter benchmark: %d-line text of %lld UTF-16 units\n", 10000, qlonglong(large.size()));
-
-    // The same edits in a pane without a highlighter give Qt's own share.
-    std::vector<double> opens;
-    std::vector<double> bareOpens;
-    for (int i = 0; i < 5; ++i) {
-        auto view = makePane(QString());
-        opens.push_back(timeMicros([&] { view->setPlainText(large); }));
-        auto bare = makePane(QString());
-        bare->setHighlighter(nullptr);
-        bareOpens.push_back(timeMicros([&] { bare->setPlainText(large); }));
-    }
-    std::printf("  open (first full colouring)        median %9.1f ms   (Qt alone %7.1f ms)\n",
-                median(opens) / 1000.0, median(bareOpens) / 1000.0);
-
-    auto view = makePane(large);
-    auto shortView = makePane(small);
-    const int runs = 201;
-    const double top = keystroke(*view, 0, runs);
-    const double middle = keystroke(*view, 5000, runs);
-    const double end = keystroke(*view, 9999, runs);
-    const double shortTop = keystroke(*shortView, 0, runs);
-    const double shortMiddle = keystroke(*shortView, 50, runs);
-    const double shortEnd = keystroke(*shortView, 99, runs);
-    auto bare = makePane(large);
-    bare->setHighlighter(nullptr);
-    const double bareTop = keystroke(*bare, 0, runs);
-    const double bareMiddle = keystroke(*bare, 5000, runs);
-    const double bareEnd = keystroke(*bare, 9999, runs);
-    std::printf("  one character, 10,000 lines: top    median %9.1f us   (Qt alone %7.1f us)\n", top, bareTop);
-    std::printf("                               middle median %9.1f us   (Qt alone %7.1f us)\n", middle, bareMiddle);
-    std::printf("                               end    median %9.1f us   (Qt alone %7.1f us)\n", end, bareEnd);
-    std::printf("  one character, 100 lines:    top    median %9.1f us\n", shortTop);
-    std::printf("                               middle median %9.1f us\n", shortMiddle);
-    std::printf("                               end    median %9.1f us\n", shortEnd);
-    std::printf("  ratio 10,000 / 100 lines: top %.2f, middle %.2f, end %.2f (goal: at most 2)\n", top / shortTop,
-                middle / shortMiddle, end / shortEnd);
-
-    const QString paste = program(2000);
-    std::vector<double> pastes;
-    for (int i = 0; i < 5; ++i) {
-        const int pos = view->document()->findBlockByNumber(5000).position();
-        pastes.push_back(timeMicros([&] {
-            QTextCursor c = view->textCursor();
-            c.setPosition(pos);
-            c.insertText(paste);
-            view->setTextCursor(c);
-        }));
-        view->undo();
-    }
-    std::printf("  2,000-line paste into the middle   median %9.1f ms\n", median(pastes) / 1000.0);
-    std::printf("  lexer calls %lld, resynchronisation comparisons %lld in all\n",
-                qlonglong(view->highlighter()->lexerCalls()), qlonglong(view->highlighter()->resyncComparisons()));
+    const bool all = argc < 2;
+    const QString only = all ? QString() : QString::fromLocal8Bit(argv[1]);
+    if (all || only == QLatin1String("keys"))
+        keystrokes();
+    if (all || only == QLatin1String("comment"))
+        commentOpen();
+    if (all || only == QLatin1String("long"))
+        longLines();
+    if (only == QLatin1String("long1"))
+        longLineCase(100000, 5);
     return 0;
 }

@@ -11,7 +11,9 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
-  ocaml-nox ocaml-compiler-libs
+  ocaml-nox ocaml ocaml-compiler-libs
+  poppler-utils
+  ocaml-source ocp-indent
   fonts-dejavu-core
 )
 

@@ -3,6 +3,8 @@
 // defaults, loads the settings and builds the syntax-colour table.
 
 #include "app/twappcontroller.h"
+#include "platform/documentcontroller.h"
+#include "platform/terminationsignals.h"
 
 #include <QApplication>
 
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     TWAppController controller;
+    // Logging out, kill and Ctrl+C end the application as Quit does, without
+    // a question: edits go to their files, toplevels stop, sockets go.
+    tw::TerminationSignals endSignals;
+    QObject::connect(&endSignals, &tw::TerminationSignals::terminationRequested, &app,
+                     [] { tw::DocumentController::shared().terminateWithoutQuestions(); });
     controller.start(QCoreApplication::arguments());
     app.exec();
     return 0;

@@ -16,9 +16,27 @@ const std::array<const char*, 4> errorMessages = {"message1", "message2", "messa
 // A unit of text as the scans see it: one UTF-16 unit for comment removal and
 // tab replacement, one user-perceived character for phrase cutting. A unit
 // "is" a character only when it is exactly that character, so a quote that
-// carries a combining mark is no quote for the phrase cut.
+// carries a combining mark is no quote for the phrase cut; a unit "leads"
+// with a character when it begins with it, whatever marks follow.
 bool is(char16_t unit, char16_t c) { return unit == c; }
 bool is(QStringView unit, char16_t c) { return unit.size() == 1 && unit[0].unicode() == c; }
+bool leads(char16_t unit, char16_t c) { return unit == c; }
+bool leads(QStringView unit, char16_t c) { return !unit.isEmpty() && unit[0].unicode() == c; }
+void appendUnit(QString& out, char16_t unit) { out += QChar(unit); }
+void appendUnit(QString& out, QStringView unit) { out += unit; }
+
+// The text a scan steps through, one unit at a time.
+struct Units {
+    QStringView text;
+    qsizetype size() const { return text.size(); }
+    char16_t at(qsizetype i) const { return text[i].unicode(); }
+};
+struct Characters {
+    QStringView text;
+    const GraphemeTable& table;
+    qsizetype size() const { return table.count(); }
+    QStringView at(qsizetype k) const { return table.at(text, k); }
+};
 
 // The string-literal rules that comment removal, phrase cutting and tab
 // replacement share: strings, backslash escapes and the character literals
@@ -26,12 +44,18 @@ bool is(QStringView unit, char16_t c) { return unit.size() == 1 && unit[0].unico
 // open nor close a string). The escaped literal '\"' opens no string either:
 // it is a valid character literal, and taking its quote for the start of a
 // string would swallow the rest of the text.
+//
+// Quoted strings {id|...|id} (id made of "a" to "z" and "_") hold no escape
+// and end only at the "|id}" of their own id; as in OCaml they are strings
+// inside comments too, so "(* {|*)|} *)" is one comment. The last "|" of the
+// opening and the "}" of the closing may carry combining marks, the other
+// units of a delimiter must be plain.
 template <typename Unit>
 class StringScanner {
 public:
     enum class Step {
         InString, // the unit opens a string or lies inside one
-        Outside,  // outside strings, or the quote that closes a string:
+        Outside,  // outside strings, or the unit that closes a string:
                   // the caller's own check runs, then leave() is called
     };
 
@@ -39,8 +63,25 @@ public:
     Unit beforePrev{};    // the unit before that
     bool inString = false;
 
-    Step step(Unit c, Unit next, bool hasNext)
+    template <typename Text>
+    Step step(const Text& text, qsizetype i)
     {
+        const Unit c = text.at(i);
+        if (m_delimiterLeft > 0) {
+            // The rest of a quoted string's opening or closing.
+            if (--m_delimiterLeft == 0 && m_closing)
+                return Step::Outside;
+            return Step::InString;
+        }
+        if (m_quoted) {
+            if (is(c, u'|') && closesQuoted(text, i)) {
+                m_delimiterLeft = m_delimiter.size() + 1;
+                m_closing = true;
+            }
+            return Step::InString;
+        }
+        const bool hasNext = i + 1 < text.size();
+        const Unit next = hasNext ? text.at(i + 1) : Unit{};
         const bool literalBody = hasNext
             && ((is(prev, u'\'') && is(next, u'\'')) || (is(prev, u'`') && is(next, u'`')));
         if (literalBody)
@@ -51,6 +92,13 @@ public:
             if (is(c, u'"') && !escapedQuoteLiteral) {
                 inString = true;
                 m_escape = false;
+                return Step::InString;
+            }
+            if (is(c, u'{') && opensQuoted(text, i)) {
+                inString = true;
+                m_quoted = true;
+                m_closing = false;
+                m_delimiterLeft = m_delimiter.size() + 1;
                 return Step::InString;
             }
             return Step::Outside;
@@ -77,7 +125,11 @@ public:
     }
 
     // After the caller's check of an Outside unit.
-    void leave() { inString = false; }
+    void leave()
+    {
+        inString = false;
+        m_quoted = false;
+    }
 
     // The unit just scanned becomes the previous one.
     void moveTo(Unit c)
@@ -87,16 +139,61 @@ public:
     }
 
     // One step with nothing to check, for scans that only follow strings.
-    void advance(Unit c, Unit next, bool hasNext)
+    template <typename Text>
+    void advance(const Text& text, qsizetype i)
     {
-        if (step(c, next, hasNext) == Step::Outside)
+        if (step(text, i) == Step::Outside)
             leave();
-        moveTo(c);
+        moveTo(text.at(i));
     }
 
 private:
+    static bool isIdUnit(Unit u)
+    {
+        for (char16_t c = u'a'; c <= u'z'; ++c) {
+            if (is(u, c))
+                return true;
+        }
+        return is(u, u'_');
+    }
+
+    // At a "{": the id and the "|" of a quoted string's opening follow.
+    // Each unit is read by at most one such look, since an id holds no "{".
+    template <typename Text>
+    bool opensQuoted(const Text& text, qsizetype i)
+    {
+        qsizetype k = i + 1;
+        while (k < text.size() && isIdUnit(text.at(k)))
+            ++k;
+        if (k >= text.size() || !leads(text.at(k), u'|'))
+            return false;
+        m_delimiter.clear();
+        for (qsizetype j = i + 1; j < k; ++j)
+            appendUnit(m_delimiter, text.at(j));
+        return true;
+    }
+
+    // At a "|" inside a quoted string: the id and the "}" of its closing
+    // follow. The look stops at the first unit that differs, and no id holds
+    // a "|", so each unit is read by at most one such look.
+    template <typename Text>
+    bool closesQuoted(const Text& text, qsizetype i) const
+    {
+        qsizetype k = i + 1;
+        for (const QChar u : m_delimiter) {
+            if (k >= text.size() || !is(text.at(k), u.unicode()))
+                return false;
+            ++k;
+        }
+        return k < text.size() && leads(text.at(k), u'}');
+    }
+
     // The previous unit is a backslash that escapes this one.
     bool m_escape = true;
+    bool m_quoted = false;           // the string is a quoted string
+    QString m_delimiter;             // its id
+    qsizetype m_delimiterLeft = 0;   // units of its opening or closing still to come
+    bool m_closing = false;          // those units close it
 };
 
 QString escapedForCamlString(const QString& text)
@@ -133,49 +230,52 @@ void setUnixEndOfLine(QString& text)
     text = copy;
 }
 
+// One pass: the text without its comments is built as the scan goes, each
+// comment left out (or replaced by its blank) when it closes. Outside
+// comments the scan's previous units are those of the result, as if the
+// comments before had been cut out of the text already.
 int removeComments(QString& text)
 {
     if (text.isEmpty())
         return kWellFormed;
-    QString s = text;
+    const QString& s = text;
+    const Units units{s};
+    const qsizetype n = s.size();
+    QString out;
+    out.reserve(n);
     StringScanner<char16_t> scan;
     using Step = StringScanner<char16_t>::Step;
     int depth = 0;
-    qsizetype commentStart = 0;
-    qsizetype i = 0;
-    while (i < s.size()) {
+    auto fromEnd = [&out](qsizetype k) { return k < out.size() ? out[out.size() - 1 - k].unicode() : char16_t(0); };
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i].unicode();
-        const bool hasNext = i + 1 < s.size();
-        const char16_t next = hasNext ? s[i + 1].unicode() : 0;
-        if (scan.step(c, next, hasNext) == Step::Outside) {
+        if (scan.step(units, i) == Step::Outside) {
             if (c == utf16(u"*") && scan.prev == utf16(u"(")) {
+                // The "(" went into the result while it was still plain text.
                 if (depth == 0)
-                    commentStart = i - 1;
+                    out.chop(1);
                 ++depth;
             } else if (c == utf16(u")") && scan.prev == utf16(u"*")) {
                 if (depth == 0)
                     return StrayCommentClose;
                 if (--depth == 0) {
-                    const bool startsLine = commentStart == 0 || s[commentStart - 1] == QLatin1Char('\n');
-                    const bool wholeLines = startsLine && next == u'\n' && hasNext;
+                    const bool hasNext = i + 1 < n;
+                    const bool startsLine = out.isEmpty() || out.back() == QLatin1Char('\n');
+                    const bool wholeLines = startsLine && hasNext && s[i + 1] == QLatin1Char('\n');
                     const qsizetype end = wholeLines ? i + 1 : i;
-                    if (end + 1 >= s.size()) {
-                        s.truncate(commentStart);
-                        text = s;
+                    if (end + 1 >= n) {
+                        text = out;
                         return kWellFormed;
                     }
                     scan.leave();
-                    auto unitAt = [&s](qsizetype k) { return k < 0 ? char16_t(0) : s[k].unicode(); };
                     if (wholeLines) {
-                        s.remove(commentStart, end - commentStart + 1);
-                        i = commentStart;
-                        scan.beforePrev = unitAt(commentStart - 2);
-                        scan.prev = unitAt(commentStart - 1);
+                        i = end;
+                        scan.beforePrev = fromEnd(1);
+                        scan.prev = fromEnd(0);
                     } else {
                         // One blank keeps "let(*c*)x" from becoming "letx".
-                        s.replace(commentStart, end - commentStart + 1, QStringLiteral(" "));
-                        i = commentStart + 1;
-                        scan.beforePrev = unitAt(commentStart - 1);
+                        scan.beforePrev = fromEnd(0);
+                        out += QLatin1Char(' ');
                         scan.prev = u' ';
                     }
                     continue;
@@ -183,14 +283,15 @@ int removeComments(QString& text)
             }
             scan.leave();
         }
+        if (depth == 0)
+            out += QChar(c);
         scan.moveTo(c);
-        ++i;
     }
     if (depth > 0)
         return scan.inString ? EndsInCommentAndString : EndsInComment;
     if (scan.inString)
         return EndsInString;
-    text = s;
+    text = out;
     return kWellFormed;
 }
 
@@ -213,6 +314,7 @@ QStringList cutPhrases(QString text)
         return {errorReportPhrase(result)};
 
     const GraphemeTable characters(text);
+    const Characters seq{text, characters};
     StringScanner<QStringView> scan;
     using Step = StringScanner<QStringView>::Step;
     QStringList phrases;
@@ -221,9 +323,7 @@ QStringList cutPhrases(QString text)
     const qsizetype count = characters.count();
     for (qsizetype k = 0; k < count; ++k) {
         const QStringView c = characters.at(text, k);
-        const bool hasNext = k + 1 < count;
-        const QStringView next = hasNext ? characters.at(text, k + 1) : QStringView();
-        if (scan.step(c, next, hasNext) == Step::Outside) {
+        if (scan.step(seq, k) == Step::Outside) {
             if (is(c, u';')) {
                 if (++semicolons == 2) {
                     const qsizetype end = characters.offset(k + 1);
@@ -248,10 +348,10 @@ QString replaceLeadingTabs(QStringView phrase)
     QString out;
     out.reserve(phrase.size());
     StringScanner<char16_t> scan;
+    const Units units{phrase};
     const qsizetype n = phrase.size();
     auto feed = [&](qsizetype i) {
-        const bool hasNext = i + 1 < n;
-        scan.advance(phrase[i].unicode(), hasNext ? phrase[i + 1].unicode() : 0, hasNext);
+        scan.advance(units, i);
         out += phrase[i];
     };
     qsizetype i = 0;

@@ -24,11 +24,12 @@ enum CommentError : int {
 // Every CR LF and every lone CR becomes one LF.
 void setUnixEndOfLine(QString& text);
 
-// Removes every comment (comments nest; strings and character literals
-// inside them are respected). A comment that fills whole lines goes with its
-// final line break; a comment inside a line leaves one blank in its place so
-// that the tokens on either side stay apart. Returns kWellFormed, or a
-// CommentError after which the text is unspecified.
+// Removes every comment (comments nest; strings, quoted strings {id|...|id}
+// and character literals inside them are respected). A comment that fills
+// whole lines goes with its final line break; a comment inside a line leaves
+// one blank in its place so that the tokens on either side stay apart. One
+// pass, linear in the text. Returns kWellFormed, or a CommentError after
+// which the text is unspecified.
 int removeComments(QString& text);
 
 // The phrase sent in the place of a text that does not balance: it makes the
@@ -36,7 +37,7 @@ int removeComments(QString& text);
 QString errorReportPhrase(int error);
 
 // Line ends made LF, comments removed, then the text cut after each ";;"
-// outside strings, stepping by user-perceived characters. Each phrase ends
+// outside strings and quoted strings, stepping by user-perceived characters. Each phrase ends
 // with ";;" and a line feed; text after the last ";;" is dropped. A text that
 // does not balance gives the error report phrase alone.
 QStringList cutPhrases(QString text);

@@ -1,6 +1,7 @@
 #include "console/twhighlighter.h"
 
 #include "console/twinputview.h"
+#include "console/twtextlayout.h"
 #include "core/lexers.h"
 #include "core/prefkeys.h"
 #include "core/scanstate.h"
@@ -8,6 +9,7 @@
 #include "core/tokens.h"
 #include "platform/base/notifier.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,6 +29,21 @@ constexpr qint64 kWindowSlack = 256;
 // taken from a window only when at least five whole characters follow it
 // there. Line feeds are characters of their own, so five of them will do.
 constexpr int kWindowMarginLines = 5;
+// Below this unit no character combines with the one before it.
+constexpr char16_t kFirstCombining = 0x300;
+
+// A unit that is a whole character by itself, whatever stands around it.
+bool isLoneUnit(char16_t u)
+{
+    return u < kFirstCombining && u != u'\r' && u != u'\n';
+}
+
+// Qt lays a block out and paints it per run of one format, at a cost per
+// run, so a line of hundreds of thousands of tokens would make every
+// keystroke on it take seconds. A block longer than this has its colours
+// only in a window around the caret or the part shown; the window follows
+// the view when it scrolls.
+constexpr qint64 kLongBlock = 2048;
 
 } // namespace
 
@@ -44,6 +61,13 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
             handleColorChange();
     });
     m_lastSelection = selection();
+    // Scrolling is followed once the view has settled, however many steps.
+    m_viewCheck.setSingleShot(true);
+    m_viewCheck.setInterval(0);
+    connect(&m_viewCheck, &QTimer::timeout, this, &TWHighlighter::followView);
+    auto scrolled = [this] { m_viewCheck.start(); };
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
 }
 
 TWHighlighter::~TWHighlighter() = default;
@@ -188,9 +212,14 @@ void TWHighlighter::textDidChange()
 // before it cannot have read past it: a quote, backquote or backslash that
 // did not close into a character literal looked at the character after the
 // blank to decide (' ' is one literal), so it must be lexed again too.
+//
+// Lexing also resumes in the string state after that token, which a token
+// inside a quoted string whose id has no code of its own cannot tell.
 bool TWHighlighter::restartAfter(qsizetype index) const
 {
     const Token t = m_tokens.at(index);
+    if (t.str == kUnnamedQuotedString)
+        return false;
     if (t.kind != KEYSYM)
         return true;
     const char16_t first = m_text.at(t.pos);
@@ -230,7 +259,8 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
 
     std::vector<Token> fresh;
     qsizetype resync = oldCount;
-    lexFrom(pos, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
+    lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
     if (!fresh.empty() || resync > start)
@@ -247,9 +277,12 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     return {start, end - start};
 }
 
-void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
-                            qsizetype& resyncIndex)
+// The new tokens line up with an old one only where the string state is the
+// same too: the lexer cuts a quoted string's inside differently.
+void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
+                            std::vector<Token>& fresh, qsizetype& resyncIndex)
 {
+    ColouringStringState takenState = stringStateOfCode(state).value_or(ColouringStringState());
     const qint64 textLen = m_text.size();
     const qsizetype oldCount = m_tokens.size();
     qsizetype probe = firstShifted;
@@ -262,9 +295,22 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
         qint64 safeEnd = textLen;
         if (probe < oldCount) {
             int feeds = 0;
+            int simple = 0;
             for (qint64 x = std::min(std::max(lexPos, tailStart) + slack, textLen); x < textLen; ++x) {
-                if (m_text.at(x) != u'\n')
+                const char16_t u = m_text.at(x);
+                if (u != u'\n') {
+                    // A long line ends its window after five characters that
+                    // are each one unit standing alone: nothing before them
+                    // can join them, and they are whole in the window too.
+                    simple = isLoneUnit(u) ? simple + 1 : 0;
+                    if (simple == kWindowMarginLines && x + 1 < textLen && m_text.at(x + 1) < kFirstCombining) {
+                        windowEnd = x + 1;
+                        safeEnd = x + 1 - kWindowMarginLines;
+                        break;
+                    }
                     continue;
+                }
+                simple = 0;
                 if (++feeds == 1)
                     safeEnd = x + 1;
                 if (feeds == kWindowMarginLines + 1) {
@@ -278,6 +324,7 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
 
         scanString = m_text.mid(lexPos, windowEnd - lexPos);
         yy_scan_string();
+        yy_resume_in(takenState);
         qint64 taken = lexPos;
         bool cut = false;
         for (;;) {
@@ -300,7 +347,8 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
                         break;
                     ++probe;
                 }
-                if (probe < oldCount && m_tokens.posAt(probe) == b) {
+                if (probe < oldCount && m_tokens.posAt(probe) == b && state != kUnnamedQuotedString
+                    && state == (probe > 0 ? m_tokens.at(probe - 1).str : 0)) {
                     resyncIndex = probe;
                     return;
                 }
@@ -309,9 +357,13 @@ void TWHighlighter::lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart
             t.pos = b;
             t.length = e - b;
             t.kind = qint8(kind);
-            t.delim = kind == KEYSYM && t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
+            t.delim = t.length == 2 && m_text.at(b) == u';' && m_text.at(b + 1) == u';';
             fresh.push_back(t);
             taken = e;
+            if (kind == STRING) {
+                takenState = yy_string_state();
+                state = stringStateCode(takenState);
+            }
         }
         if (!cut)
             return;
@@ -332,7 +384,10 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
     Token t = m_tokens.at(index);
     switch (t.kind) {
     case STRING:
-        str = 1 - str;
+        if (str != 0)
+            str = 0;
+        else
+            str = m_text.at(t.pos) == u'{' ? stringCodeOpenedBy(m_text.mid(t.pos, t.length)) : 1;
         break;
     case LCOMMENT:
         if (str == 0)
@@ -429,7 +484,7 @@ qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
 {
     if (depth >= 1 || (kind == RCOMMENT && str == 0))
         return LCOMMENT;
-    if (str == 1 || kind == STRING)
+    if (str != 0 || kind == STRING)
         return STRING;
     return kind;
 }
@@ -498,21 +553,36 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
         return;
     const int dirtyFrom = block.position();
     const qsizetype count = m_tokens.size();
-    const qint64 firstPos = block.position();
-    qsizetype ti = m_tokens.partitionPoint([firstPos](const Token& t) { return t.end() <= firstPos; });
+    qsizetype ti = 0;
+    bool seek = true;
     QList<QTextLayout::FormatRange> ranges;
     EntryFormats formats;
     for (;;) {
         const qint64 bs = block.position();
         const qint64 be = bs + block.length() - 1;
+        // The part of the block that gets colours: all of it, or a window.
+        qint64 ws = bs;
+        qint64 we = be;
+        if (be - bs > kLongBlock) {
+            const TWRange w = colourWindow(block);
+            ws = w.location;
+            we = w.end();
+            block.setUserState(int(ws - bs));
+            seek = true;
+        } else if (block.userState() != -1) {
+            block.setUserState(-1);
+        }
+        if (seek)
+            ti = m_tokens.partitionPoint([ws](const Token& t) { return t.end() <= ws; });
+        seek = we < be;
         ranges.clear();
         qint64 previous = -1;
         while (ti < count) {
             const Token t = m_tokens.at(ti);
-            if (t.pos >= be)
+            if (t.pos >= we)
                 break;
-            const qint64 s = std::max(t.pos, bs);
-            const qint64 e = std::min(t.end(), be);
+            const qint64 s = std::max(t.pos, ws);
+            const qint64 e = std::min(t.end(), we);
             const qint64 entry = colourEntry(t.kind, t.str, t.depth);
             const QTextCharFormat* format = formats.at(entry);
             if (format && e > s) {
@@ -523,7 +593,7 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
                     previous = entry;
                 }
             }
-            if (t.end() > be)
+            if (t.end() > we)
                 break;
             ++ti;
         }
@@ -535,7 +605,51 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to)
             break;
     }
     const int dirtyTo = std::min(last.position() + last.length(), doc->characterCount());
-    doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    if (auto* layout = qobject_cast<TWTextLayout*>(doc->documentLayout()))
+        layout->formatsChanged(dirtyFrom, dirtyTo);
+    else
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+}
+
+// The window of a long block: around the part of it to be shown when that
+// is known, else around the caret when it lies in the block, else where the
+// block's window was before, else at its start.
+TWRange TWHighlighter::colourWindow(const QTextBlock& block) const
+{
+    const qint64 bs = block.position();
+    const qint64 length = block.length() - 1;
+    const qint64 size = std::min(length, m_view->colourWindowLength(kLongBlock));
+    qint64 centre = bs;
+    const qint64 caret = m_view->textCursor().position();
+    if (m_windowCentre >= bs && m_windowCentre <= bs + length)
+        centre = m_windowCentre;
+    else if (caret >= bs && caret <= bs + length)
+        centre = caret;
+    else if (block.userState() >= 0)
+        centre = bs + block.userState() + size / 2;
+    const qint64 start = std::clamp<qint64>(centre - size / 2, bs, bs + length - size);
+    return {start, size};
+}
+
+// After a scroll: a long block shown beyond its coloured window gets a new
+// window around the part shown.
+void TWHighlighter::followView()
+{
+    if (m_tokens.empty())
+        return;
+    const QTextDocument* doc = m_view->document();
+    const qint64 size = m_view->colourWindowLength(kLongBlock);
+    for (const TWRange& shown : m_view->shownSpans(kLongBlock)) {
+        const QTextBlock block = doc->findBlock(int(shown.location));
+        if (!block.isValid())
+            continue;
+        const qint64 ws = block.position() + block.userState();
+        if (block.userState() >= 0 && shown.location >= ws && shown.end() <= ws + size)
+            continue;
+        m_windowCentre = shown.location + shown.length / 2;
+        refreshBlocks(shown.location, shown.location);
+        m_windowCentre = -1;
+    }
 }
 
 void TWHighlighter::handleColorChange()

@@ -16,8 +16,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
+class QTextBlock;
 class TWInputView;
 
 class TWHighlighter : public QObject {
@@ -29,7 +31,8 @@ public:
         qint64 tokenBegin = 0;
         qint64 tokenEnd = 0;     // tokenBegin + tokenLength
         qint64 tokenLength = 0;
-        qint64 str = 0;          // 1 when the text after the token is inside a string literal
+        qint64 str = 0;          // string state after the token: 0 outside strings, 1 inside "...",
+                                 // 2 and up inside a quoted string (stringStateCode)
         qint64 depth = 0;        // comment nesting depth after the token
         bool delim = false;      // the token's text is exactly ";;"
 
@@ -80,6 +83,8 @@ public:
     // made. Tests guard the per-keystroke cost with them.
     qint64 lexerCalls() const { return m_lexerCalls; }
     qint64 resyncComparisons() const { return m_resyncComparisons; }
+    // Whether colours of blocks still wait to be painted.
+    bool colouringPending() const { return false; }
 
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
@@ -113,13 +118,15 @@ private:
     void onSelectionSignal();
     Span takeChange();
     bool restartAfter(qsizetype index) const;
-    void lexFrom(qint64 pos, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
+    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
                  qsizetype& resyncIndex);
     void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end);
     static bool isTerminator(const Token& t) { return t.delim && t.depth == 0 && t.str == 0; }
     static bool qualifiesForFlash(const Token& t);
     void requestFlash(qsizetype first, qsizetype end, qint64 deplacement);
     void refreshBlocks(qint64 from, qint64 to);
+    TWRange colourWindow(const QTextBlock& block) const;
+    void followView();
     TWRange selection() const;
 
     TWInputView* m_view;
@@ -149,6 +156,10 @@ private:
         qint64 deplacement = 0;
         bool pending = false;
     } m_note;
+
+    // Where the next window of a long block is centred; -1: by the caret.
+    qint64 m_windowCentre = -1;
+    QTimer m_viewCheck;
 
     qint64 m_lexerCalls = 0;
     qint64 m_resyncComparisons = 0;

@@ -151,6 +151,40 @@ void TWInputView::handleColorChange1()
 }
 
 // ---------------------------------------------------------------------------
+// Long lines
+
+qint64 TWInputView::colourWindowLength(qint64 least) const
+{
+    const QFontMetricsF metrics(font());
+    const qreal advance = std::max<qreal>(metrics.averageCharWidth(), 1.0);
+    const qreal lineHeight = std::max<qreal>(metrics.lineSpacing(), 1.0);
+    qint64 shown = qint64(viewport()->width() / advance) + 1;
+    if (lineWrapMode() != QPlainTextEdit::NoWrap)
+        shown *= qint64(viewport()->height() / lineHeight) + 1;
+    return std::max(least, 4 * shown);
+}
+
+QList<TWRange> TWInputView::shownSpans(qint64 minLength) const
+{
+    QList<TWRange> spans;
+    const QRect area = viewport()->rect();
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingGeometry(block).translated(offset);
+        if (r.top() > area.bottom())
+            break;
+        if (!block.isVisible() || block.length() - 1 <= minLength)
+            continue;
+        const int top = int(std::max<qreal>(r.top(), area.top()));
+        const int bottom = int(std::min<qreal>(r.bottom(), area.bottom()));
+        const int from = cursorForPosition(QPoint(area.left(), top)).position();
+        const int to = cursorForPosition(QPoint(area.right(), bottom)).position();
+        spans.append({from, std::max(to - from, 0)});
+    }
+    return spans;
+}
+
+// ---------------------------------------------------------------------------
 // Status line
 
 QString TWInputView::cursorPositionText() const
@@ -167,8 +201,27 @@ QString TWInputView::cursorPositionText() const
 
 void TWInputView::showCursorPosition()
 {
-    if (m_cursorPosition)
-        m_cursorPosition->setText(cursorPositionText());
+    if (!m_cursorPosition)
+        return;
+    QString text = cursorPositionText();
+    if (!m_statusNote.isEmpty())
+        text += QStringLiteral("         ") + m_statusNote;
+    m_cursorPosition->setText(text);
+}
+
+void TWInputView::setStatusNote(const QString& note)
+{
+    m_statusNote = note;
+    disconnect(m_noteEdits);
+    if (!note.isEmpty()) {
+        // Colouring changes no characters; only an edit does.
+        m_noteEdits = connect(document(), &QTextDocument::contentsChange, this,
+                              [this](int, int removed, int added) {
+                                  if (removed != 0 || added != 0)
+                                      setStatusNote(QString());
+                              });
+    }
+    showCursorPosition();
 }
 
 // ---------------------------------------------------------------------------

@@ -67,9 +67,14 @@ public:
     // True when `position` is at or after the start of the input buffer.
     bool isInBuffer(qint64 position) const { return position >= bufferRange().location; }
 
-    // Writes "    Row: r         Column: c" into the status field.
+    // Writes "    Row: r         Column: c" into the status field, and the
+    // status note after it.
     void showCursorPosition();
     QString cursorPositionText() const;
+    // A short note shown after the caret's position until the next edit of
+    // the text.
+    void setStatusNote(const QString& note);
+    QString statusNote() const { return m_statusNote; }
 
     // Repaints the backgrounds: the match flash goes, and the input buffer
     // (when the selection lies in it) or the phrases under the selection get
@@ -78,6 +83,13 @@ public:
     void paintPhraseBackground();
     // Adds a temporary background (the match flash) until the next repaint.
     void addTemporaryBackground(TWRange range, const QColor& colour);
+
+    // How many units of a long line get colours at a time: a few times
+    // what the viewport can show of it, and never fewer than `least`.
+    qint64 colourWindowLength(qint64 least) const;
+    // The parts of the blocks longer than `minLength` that the viewport
+    // shows, one range per block.
+    QList<TWRange> shownSpans(qint64 minLength) const;
 
     // The new-line command: Return starts the new line with the blanks and
     // tabs that begin the caret's line; any other new-line key (the keypad's
@@ -127,4 +139,6 @@ private:
     QColor m_inputColor;
     std::unique_ptr<TWHighlighter> m_highlighter;
     QPointer<QLabel> m_cursorPosition;
+    QString m_statusNote;
+    QMetaObject::Connection m_noteEdits;
 };

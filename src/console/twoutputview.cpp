@@ -5,6 +5,7 @@
 #include "core/prefkeys.h"
 #include "platform/base/notifier.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -42,13 +43,15 @@ public:
 
     void remove(int position, int length)
     {
-        select(position, length);
+        const int mark = select(position, length);
         m_cursor.removeSelectedText();
+        restoreMark(position, mark);
     }
     void replace(int position, int length, const QString& text)
     {
-        select(position, length);
+        const int mark = select(position, length);
         m_cursor.insertText(text);
+        restoreMark(position, mark);
     }
     // A whole echo where there was none: it comes before whatever already
     // stands at its start, the toplevel's answer among it.
@@ -59,12 +62,24 @@ public:
     }
 
 private:
-    void select(int position, int length)
+    // Selects the range; returns the user state of the block it starts in.
+    int select(int position, int length)
     {
         const int total = m_cursor.document()->characterCount() - 1;
         position = qBound(0, position, total);
         m_cursor.setPosition(position);
         m_cursor.setPosition(qBound(position, position + length, total), QTextCursor::KeepAnchor);
+        return m_cursor.document()->findBlock(position).userState();
+    }
+    // A removal across lines leaves the block it starts in with the state
+    // of the last one: the mark of a display-only break before it is put
+    // back.
+    void restoreMark(int position, int state)
+    {
+        QTextBlock block = m_cursor.document()->findBlock(position);
+        if (block.userState() != state && (state == TWOutputView::kDisplayBreakState
+                                           || block.userState() == TWOutputView::kDisplayBreakState))
+            block.setUserState(state);
     }
 
     QTextCursor m_cursor;
@@ -89,6 +104,9 @@ TWOutputView::TWOutputView(QWidget* parent)
                               });
     setUsesFindBar(true);
     setIncrementalSearchingEnabled(true);
+    m_repaintFrame.setSingleShot(true);
+    m_repaintFrame.setInterval(kRepaintFrameMs);
+    connect(&m_repaintFrame, &QTimer::timeout, this, &TWOutputView::endRepaintFrame);
 }
 
 TWOutputView::~TWOutputView()
@@ -119,7 +137,63 @@ void TWOutputView::appendString(const QString& s, const QColor& color)
 
 void TWOutputView::appendAnswer(const QString& s)
 {
-    appendInColor(withBoundedLines(s), QColor(0, 0, 0));
+    QList<qsizetype> displayBreaks;
+    const QString bounded = withBoundedLines(s, &displayBreaks);
+    const int firstBlock = document()->lastBlock().blockNumber();
+    appendInColor(bounded, QColor(0, 0, 0));
+    if (!displayBreaks.isEmpty())
+        markDisplayBreaks(bounded, displayBreaks, firstBlock);
+}
+
+// The block after each break put in is marked, so that copies can join it
+// to the one before. Blocks are counted as the text document makes them of
+// inserted text (CR LF one break; CR, LF, U+2029 and the frame marks each
+// one).
+void TWOutputView::markDisplayBreaks(const QString& appended, const QList<qsizetype>& displayBreaks, int firstBlock)
+{
+    int block = firstBlock;
+    qsizetype next = 0;
+    const qsizetype n = appended.size();
+    for (qsizetype i = 0; i < n && next < displayBreaks.size(); ++i) {
+        const QChar c = appended.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < n && appended.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        else if (c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar::ParagraphSeparator
+                 && c != QChar(0xFDD0) && c != QChar(0xFDD1))
+            continue;
+        ++block;
+        if (i == displayBreaks.at(next)) {
+            document()->findBlockByNumber(block).setUserState(kDisplayBreakState);
+            ++next;
+        }
+    }
+}
+
+QString TWOutputView::printedText(int position, int length) const
+{
+    const int total = textLength();
+    position = qBound(0, position, total);
+    const int end = qBound(position, position + length, total);
+    QString out;
+    for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const int from = qMax(position, block.position());
+        const int blockEnd = block.position() + block.length() - 1;
+        if (from > position && block.userState() != kDisplayBreakState)
+            out += QLatin1Char('\n');
+        out += block.text().mid(from - block.position(), qMin(end, blockEnd) - from);
+        if (blockEnd >= end)
+            break;
+    }
+    return out;
+}
+
+QMimeData* TWOutputView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    auto* data = new QMimeData;
+    data->setText(printedText(selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()));
+    return data;
 }
 
 // The pane lays out a whole line again each time text is added to it, so a
@@ -127,7 +201,7 @@ void TWOutputView::appendAnswer(const QString& s)
 // make every append cost as much as the line so far and freeze the window.
 // Answers therefore get a line break wherever a line would grow beyond
 // kMaxAnswerLine units, never inside a character.
-QString TWOutputView::withBoundedLines(const QString& s) const
+QString TWOutputView::withBoundedLines(const QString& s, QList<qsizetype>* displayBreaks) const
 {
     const QTextBlock last = document()->lastBlock();
     qsizetype lineLength = last.length() - 1;
@@ -149,6 +223,7 @@ QString TWOutputView::withBoundedLines(const QString& s) const
             while (cut > floor && (s[cut].isLowSurrogate() || s[cut].isMark()))
                 --cut;
             out += QStringView(s).mid(i, cut - i);
+            displayBreaks->append(out.size());
             out += QLatin1Char('\n');
             i = cut;
             lineLength = 0;
@@ -167,9 +242,37 @@ QString TWOutputView::withBoundedLines(const QString& s) const
 
 void TWOutputView::appendInColor(const QString& s, const QColor& color)
 {
+    coalesceRepaint();
     const int position = insertAtEnd(s, foreground(color));
     setTabsInRange(position, textLength() - position);
     scrollToEnd();
+}
+
+// A toplevel answering phrase after phrase appends far more often than a
+// screen can show: painting the pane for each answer took most of the time
+// of a run of short phrases. The first append after a quiet frame paints at
+// once; those that follow within the frame are painted together when it
+// ends.
+void TWOutputView::coalesceRepaint()
+{
+    if (!m_repaintFrame.isActive()) {
+        m_repaintFrame.start();
+        return;
+    }
+    if (!m_repaintHeld) {
+        m_repaintHeld = true;
+        setUpdatesEnabled(false);
+    }
+}
+
+void TWOutputView::endRepaintFrame()
+{
+    if (!m_repaintHeld)
+        return;
+    m_repaintHeld = false;
+    // Paints everything held back; the next frame holds what follows.
+    setUpdatesEnabled(true);
+    m_repaintFrame.start();
 }
 
 void TWOutputView::colorRange(int position, int length, const QColor& color)

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 
 class TWTaskHandler;
 
@@ -32,6 +33,12 @@ public:
     // break is put in where it would.
     static constexpr qsizetype kMaxAnswerLine = 2048;
     void appendAnswer(const QString& s);
+
+    // The text of the range as it was printed: the line breaks put in for
+    // display are left out. Copies and drags take this text.
+    QString printedText(int position, int length) const;
+    // The user state of a block that only display split from the one before.
+    static constexpr int kDisplayBreakState = 0x7742;
 
     // Takes the echo colour of the application-wide settings again and
     // recolours the echoes of the phrases sent.
@@ -65,14 +72,24 @@ protected:
     // click folds or unfolds the echo under the caret.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // At most one repaint per frame while answers keep arriving.
+    static constexpr int kRepaintFrameMs = 16;
+    void coalesceRepaint();
+    void endRepaintFrame();
+
     void cancelFindIndicator();
     void appendInColor(const QString& s, const QColor& color);
-    QString withBoundedLines(const QString& s) const;
+    // `displayBreaks` receives the offsets in the result of the breaks put in.
+    QString withBoundedLines(const QString& s, QList<qsizetype>* displayBreaks) const;
+    void markDisplayBreaks(const QString& appended, const QList<qsizetype>& displayBreaks, int firstBlock);
 
     int m_outputMode = 0;
     QColor m_outputColor;
     QPointer<TWTaskHandler> m_taskHandler;
     QMetaObject::Connection m_colorObserver;
+    QTimer m_repaintFrame;
+    bool m_repaintHeld = false;
 };

@@ -96,7 +96,7 @@ void TWProcess::startWithPath(const QString& path, const QMap<QString, QString>&
     child->setProgram(tw::appResourcePath(path));
     child->setArguments(args);
 
-    connect(child, &QProcess::readyReadStandardOutput, this, [this, child] { getData(child); });
+    connect(child, &QProcess::readyReadStandardOutput, this, [this, child] { outputArrived(child); });
     connect(child, &QProcess::readChannelFinished, this, [this, child] { childEnded(child); });
     connect(child, &QProcess::finished, this, [this, child] { childEnded(child); });
     connect(child, &QProcess::errorOccurred, this, [this, child](QProcess::ProcessError error) {
@@ -116,6 +116,15 @@ void TWProcess::getData(QProcess* child)
     const QByteArray bytes = child->readAllStandardOutput();
     if (!bytes.isEmpty())
         filterOutput(bytes);
+}
+
+// What the toplevel prints is what makes the next item due, so the pump
+// looks at once instead of waiting for its next tick (which still comes).
+void TWProcess::outputArrived(QProcess* child)
+{
+    getData(child);
+    if (child == m_task && !m_invalidated)
+        handleCommands();
 }
 
 void TWProcess::childEnded(QProcess* child)

@@ -71,6 +71,7 @@ protected:
 private:
     void handleCommands();
     void getData(QProcess* child);
+    void outputArrived(QProcess* child);
     void childEnded(QProcess* child);
     void write(const QByteArray& bytes);
     // Lets go of the current child: no more signals reach the link, the

@@ -1,6 +1,7 @@
 #include "console/twtaskhandler.h"
 
 #include "console/phrasecutting.h"
+#include "console/toplevelcodec.h"
 #include "console/twoutputview.h"
 #include "core/outputmodes.h"
 #include "platform/base/graphemes.h"
@@ -40,6 +41,19 @@ bool isLonePrompt(const QTextDocument* doc, int pos)
     return characters.at(window, last) == QLatin1String("#");
 }
 
+// The blanks an OCaml toplevel prints as its continuation prompt: one per
+// further line it reads of a phrase.
+constexpr int kContinuationPromptBlanks = 2;
+
+// Whether the character at `pos` begins a line of the transcript.
+bool startsLine(const QTextDocument* doc, int pos)
+{
+    if (pos == 0)
+        return true;
+    const QChar before = doc->characterAt(pos - 1);
+    return before == QChar::ParagraphSeparator || before == QLatin1Char('\n');
+}
+
 } // namespace
 
 TWTaskHandler::TWTaskHandler(TWOutputView* view, QObject* parent)
@@ -60,9 +74,13 @@ TWTaskHandler::~TWTaskHandler()
 
 void TWTaskHandler::startWithPath(const QString& path, const QMap<QString, QString>& env, int top)
 {
+    // The last bytes of a toplevel let go of are still its output.
+    showOutput(m_decoder.flush());
+    m_decoder.reset(top);
     m_toplevel = top;
     m_canSend = true;
     m_multiline = false;
+    m_promptBlanks = 0;
     // Only what the new toplevel prints can show its first prompt.
     markAnswerStart();
     TWProcess::startWithPath(path, env, {QString::number(top)});
@@ -113,7 +131,7 @@ bool TWTaskHandler::promptShown() const
     if (!m_outputView)
         return false;
     if (m_promptKnown && !m_appendedSinceScan)
-        return m_promptCached;
+        return promptCachedNow();
     const QTextDocument* doc = m_outputView->document();
     const int floor = m_answerStart.isNull() ? 0 : m_answerStart.position();
     const int end = doc->characterCount() - 1;
@@ -133,7 +151,26 @@ bool TWTaskHandler::promptShown() const
     m_scannedEnd = end;
     m_appendedSinceScan = false;
     m_promptKnown = true;
+    m_promptAfterText = false;
     m_promptCached = m_lastNonBlank >= floor && isLonePrompt(doc, m_lastNonBlank);
+    if (m_promptCached && tw::toplevel::speaksUtf8(m_toplevel)) {
+        // An OCaml prompt is "# " at the start of a line or of the answer: a
+        // computation that prints "#" is not done yet. A "# " after other
+        // text on its line is the prompt following output that did not end
+        // its line (let () = print_string "x";;): taken once the toplevel
+        // has gone quiet.
+        if (m_lastNonBlank + 1 >= end || doc->characterAt(m_lastNonBlank + 1) != QLatin1Char(' '))
+            m_promptCached = false;
+        else if (m_lastNonBlank != floor && !startsLine(doc, m_lastNonBlank))
+            m_promptAfterText = true;
+    }
+    return promptCachedNow();
+}
+
+bool TWTaskHandler::promptCachedNow() const
+{
+    if (m_promptCached && m_promptAfterText)
+        return m_sinceOutput.isValid() && m_sinceOutput.elapsed() >= m_quietPromptMs;
     return m_promptCached;
 }
 
@@ -171,7 +208,15 @@ std::optional<QByteArray> TWTaskHandler::filterInput()
     ++m_currentCommand;
     m_canSend = false;
     markAnswerStart();
-    return text.toLatin1();
+    expectContinuationPrompts(text);
+    return tw::toplevel::encode(text, m_toplevel);
+}
+
+void TWTaskHandler::expectContinuationPrompts(const QString& written)
+{
+    const qsizetype lines = written.count(QLatin1Char('\n'));
+    if (lines > 1)
+        m_promptBlanks += kContinuationPromptBlanks * int(lines - 1);
 }
 
 std::optional<QByteArray> TWTaskHandler::filterCommand(const QString& input)
@@ -191,31 +236,43 @@ std::optional<QByteArray> TWTaskHandler::filterCommand(const QString& input)
         m_multiline = true;
         toSend = tw::phrases::errorReportPhrase(result);
     }
-    return toSend.toLatin1();
+    // Only a toplevel at its prompt reads the text as phrases and prompts
+    // for their further lines; a program reading its input prints none.
+    if (promptShown())
+        expectContinuationPrompts(toSend);
+    return tw::toplevel::encode(toSend, m_toplevel);
 }
 
 void TWTaskHandler::filterOutput(const QByteArray& bytes)
 {
-    const QString s = QString::fromLatin1(bytes);
-    QString shown;
-    if ((m_toplevel == 0 || m_toplevel == 1) && m_multiline) {
+    m_sinceOutput.start();
+    showOutput(m_decoder.decode(bytes));
+}
+
+void TWTaskHandler::showOutput(const QString& s)
+{
+    if (s.isEmpty())
+        return;
+    QStringView shown = s;
+    if (tw::toplevel::speaksUtf8(m_toplevel) && m_promptBlanks > 0) {
         // After a multi-line phrase an OCaml toplevel prints a prompt of
-        // blanks for each further line: those are no answer.
+        // blanks for each further line it reads: exactly those are no
+        // answer. The first other character ends them, and the answer's own
+        // blanks stay.
         qsizetype k = 0;
-        while (k < s.size() && s[k] == QLatin1Char(' '))
+        while (k < shown.size() && k < m_promptBlanks && shown[k] == QLatin1Char(' '))
             ++k;
-        shown = s.mid(k);
-        if (!shown.isEmpty()) {
-            m_canSend = true;
+        m_promptBlanks -= int(k);
+        shown = shown.mid(k);
+        if (!shown.isEmpty())
+            m_promptBlanks = 0;
+        if (m_promptBlanks == 0)
             m_multiline = false;
-        }
-    } else {
-        shown = s;
-        if (!isBlankOnly(s))
-            m_canSend = true;
     }
-    if (m_outputView)
-        m_outputView->appendAnswer(shown);
+    if (!isBlankOnly(shown))
+        m_canSend = true;
+    if (m_outputView && !shown.isEmpty())
+        m_outputView->appendAnswer(shown.size() == s.size() ? s : shown.toString());
 }
 
 void TWTaskHandler::interrupt()
@@ -230,6 +287,9 @@ void TWTaskHandler::stopProcess()
         return;
     const QString failure = startError();
     TWProcess::stopProcess();
+    // Bytes held back for a character that can no longer be completed.
+    showOutput(m_decoder.flush());
+    const qsizetype dropped = commandArray().size() - m_currentCommand;
     removePendingCommands();
     if (m_outputView) {
         const QColor red(255, 0, 0);
@@ -242,6 +302,12 @@ void TWTaskHandler::stopProcess()
                                        red);
         }
         m_outputView->appendString(QStringLiteral("\n"), red);
+        // The phrases that went with it are named, not silently lost.
+        if (dropped > 0) {
+            const QString line = dropped == 1 ? tw::localized(QStringLiteral("phrase not sent"))
+                                              : tw::localized(QStringLiteral("phrases not sent")).arg(dropped);
+            m_outputView->appendString(line + QLatin1Char('\n'), red);
+        }
     }
     emit toplevelEnded();
 }

@@ -12,8 +12,10 @@
 // phrase (its echo's UTF-16 offset in the transcript, growing with the
 // index, and whether the echo shows the whole phrase).
 
+#include "console/toplevelcodec.h"
 #include "console/twprocess.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QTextCursor>
@@ -56,7 +58,11 @@ public:
     // The fields. The setters exist for the output pane's re-rendering (the
     // two echo lists) and for tests; the protocol sets the others itself.
     int toplevel() const { return m_toplevel; }
-    void setToplevel(int top) { m_toplevel = top; }
+    void setToplevel(int top)
+    {
+        m_toplevel = top;
+        m_decoder.reset(top);
+    }
     TWOutputView* outputView() const { return m_outputView; }
     const QList<int>& commandStartArray() const { return m_commandStartArray; }
     void setCommandStartArray(const QList<int>& starts) { m_commandStartArray = starts; }
@@ -68,6 +74,15 @@ public:
     void setMultiline(bool multiline) { m_multiline = multiline; }
     bool canSend() const { return m_canSend; }
     void setCanSend(bool canSend) { m_canSend = canSend; }
+    // The blanks of continuation prompts an OCaml toplevel is still
+    // expected to print for the text last written to it.
+    int promptBlanks() const { return m_promptBlanks; }
+    void setPromptBlanks(int blanks) { m_promptBlanks = blanks; }
+
+    // How long an OCaml toplevel must have printed nothing before a "# "
+    // after other text on its line counts as its prompt (250 ms).
+    int quietPromptMs() const { return m_quietPromptMs; }
+    void setQuietPromptMs(int ms) { m_quietPromptMs = ms; }
 
     // Where the text the toplevel printed since the last phrase sent (or
     // since the start) begins in the transcript; -1 before either.
@@ -79,8 +94,10 @@ public:
     void echoInserted(int position, int length);
 
     // True when the pane's text since the last phrase sent (or since the
-    // start), trimmed, ends with the "#" prompt. Looks backwards from the
-    // end only, so its cost does not grow with the transcript.
+    // start), trimmed, ends with the "#" prompt; for the OCaml kinds, "# "
+    // at the start of a line or of that text (after other text on its line,
+    // once the toplevel has gone quiet). Looks backwards from the end only,
+    // so its cost does not grow with the transcript.
     bool promptShown() const;
 
 signals:
@@ -91,6 +108,10 @@ signals:
 private:
     void markAnswerStart();
     void noteTranscriptChange(int position);
+    // Decoded output, freed of continuation prompts, appended.
+    void showOutput(const QString& s);
+    void expectContinuationPrompts(const QString& written);
+    bool promptCachedNow() const;
 
     int m_toplevel = 0;
     QPointer<TWOutputView> m_outputView;
@@ -99,6 +120,11 @@ private:
     int m_currentCommand = 0;
     bool m_multiline = false;
     bool m_canSend = false;
+    int m_promptBlanks = 0;
+    tw::toplevel::OutputDecoder m_decoder;
+    // Time since the toplevel last printed anything.
+    QElapsedTimer m_sinceOutput;
+    int m_quietPromptMs = 250;
     // Where the answer to the last phrase sent begins in the transcript. A
     // cursor, so that it follows edits of the text before it (folding); it
     // keeps its place when the answer is appended at it.
@@ -109,6 +135,8 @@ private:
     // been added at the end since, it reads the added text alone.
     mutable bool m_promptKnown = false;
     mutable bool m_promptCached = false;
+    // The "# " found follows other text on its line.
+    mutable bool m_promptAfterText = false;
     mutable bool m_appendedSinceScan = false;
     // The transcript's length at the last check, and the last character
     // that is not white space found at or after the answer start then

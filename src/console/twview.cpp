@@ -1,5 +1,7 @@
 #include "console/twview.h"
 
+#include "console/twtextlayout.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -28,6 +30,9 @@ TWView::TWView(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_fontName(userFixedPitchFontName())
 {
+    auto* text = new QTextDocument(this);
+    text->setDocumentLayout(new TWTextLayout(text));
+    setDocument(text);
     applyFont();
     setTabs();
 }

@@ -7,7 +7,9 @@
 // so that no caller has to drive the globals by hand.
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 void yy_scan_string();
@@ -23,11 +25,42 @@ int ttlex();
 qsizetype scanUtf16Offset(int64_t charPos);
 QString scanText(int64_t charBegin, int64_t charEnd);
 
+// Where the colouring lexer stands between two tokens. Its tokens depend on
+// it: "{id|" (id made of "a" to "z" and "_") opens a quoted string only
+// outside strings, and inside a quoted string only blanks, runs of other
+// characters and the closing "|id}" are told apart, so that nothing in it
+// looks like a quote or a comment bracket. yy_scan_string starts outside
+// strings; a caller that resumes lexing in the middle of a text calls
+// yy_resume_in right after it with the state it kept from the earlier scan.
+struct ColouringStringState {
+    enum Kind : int { Outside = 0, InString = 1, InQuotedString = 2 };
+    int kind = Outside;
+    QString delimiter;  // the id of the quoted string
+
+    bool operator==(const ColouringStringState&) const = default;
+};
+void yy_resume_in(const ColouringStringState& state);
+// The state after the last token yylex returned.
+const ColouringStringState& yy_string_state();
+
+// A string state as the small number the highlighter keeps per token: 0
+// outside strings, 1 inside "...", and for a quoted string one number per
+// delimiter id from 2 on. The numbers are few: once they are all given out,
+// every further id shares kUnnamedQuotedString, whose id only the text tells.
+inline constexpr int64_t kUnnamedQuotedString = 127;
+int64_t stringStateCode(const ColouringStringState& state);
+// The state of a code; none for kUnnamedQuotedString.
+std::optional<ColouringStringState> stringStateOfCode(int64_t code);
+// The code of the state a STRING token opens when it stands outside strings:
+// a double quote or a quoted string's "{id|".
+int64_t stringCodeOpenedBy(QStringView stringToken);
+
 // One token of the colouring lexer; positions in user-perceived characters.
 struct ColouringToken {
     int kind;
     int64_t begin;
     int64_t length;
+    int64_t str;  // stringStateCode of the state after the token
 };
 
 // One token of an indenter lexer; positions in user-perceived characters.

@@ -231,6 +231,9 @@ bool IndenterScan::comment()
                 m_openStringFrom = quote;
                 p = quote + 1;
             }
+        } else if (c.opens(p, u'{') && quotedString() != Quoted::None) {
+            // As the compiler reads a comment, a quoted string in it is
+            // skipped whole. One that never closes has taken the rest.
         } else if (c.opens(p, u'\'')) {
             commentQuote();
         } else if (c.isAlphaAt(p)) {
@@ -277,6 +280,54 @@ bool IndenterScan::stringLiteral()
     return false;
 }
 
+IndenterScan::Quoted IndenterScan::quotedString()
+{
+    ScanChars& c = *m_chars;
+    const qsizetype open = p;
+    qsizetype q = open + 1;
+    auto isDelimiter = [&](qsizetype i) {
+        const char16_t u = c.lead(i);
+        return c.is(i, u) && ((u >= u'a' && u <= u'z') || u == u'_');
+    };
+    while (isDelimiter(q))
+        ++q;
+    if (!c.is(q, u'|'))
+        return Quoted::None;
+    const qsizetype idBegin = open + 1;
+    const qsizetype idLength = q - idBegin;
+    for (qsizetype i = q + 1; !c.atEnd(i); ++i) {
+        if (!c.is(i, u'|'))
+            continue;
+        qsizetype k = 0;
+        while (k < idLength && c.at(i + 1 + k) == c.at(idBegin + k))
+            ++k;
+        if (k == idLength && c.is(i + 1 + k, u'}')) {
+            p = i + 2 + k;
+            return Quoted::Complete;
+        }
+    }
+    while (!c.atEnd(p))
+        ++p;
+    return Quoted::Unterminated;
+}
+
+bool IndenterScan::bindingOperator()
+{
+    // The compiler's binding operators: "let" or "and", one of these, then
+    // any symbol characters but ".", "<" and "~".
+    ScanChars& c = *m_chars;
+    auto isIn = [&](qsizetype i, std::u16string_view set) {
+        const char16_t u = c.lead(i);
+        return c.is(i, u) && set.find(u) != std::u16string_view::npos;
+    };
+    if (!isIn(p, u"$&*+-/<=>@^|"))
+        return false;
+    ++p;
+    while (isIn(p, u"!$%&*+-/:=>?@^|"))
+        ++p;
+    return true;
+}
+
 void IndenterScan::wordRest()
 {
     ScanChars& c = *m_chars;
@@ -286,8 +337,8 @@ void IndenterScan::wordRest()
 
 bool IndenterScan::number()
 {
-    // Decimal digits may be grouped with "_" and an integer may carry the
-    // suffix "l", "L" or "n": each of these is part of the literal, so that
+    // Decimal digits may be grouped with "_" and a literal may carry a
+    // suffix letter: each of these is part of the literal, so that
     // re-spacing never splits it into a number and a name.
     ScanChars& c = *m_chars;
     auto digits = [&] {
@@ -308,9 +359,17 @@ bool IndenterScan::number()
         digits();
         isFloat = true;
     }
-    if (!isFloat && (c.is(p, u'l') || c.is(p, u'L') || c.is(p, u'n')))
-        ++p;
+    literalSuffix();
     return isFloat;
+}
+
+void IndenterScan::literalSuffix()
+{
+    // "l", "L", "n" and any other letter from "g" on, used by preprocessors.
+    ScanChars& c = *m_chars;
+    const char16_t u = c.lead(p);
+    if (c.is(p, u) && ((u >= u'g' && u <= u'z') || (u >= u'G' && u <= u'Z')))
+        ++p;
 }
 
 bool IndenterScan::basedNumber()
@@ -340,11 +399,9 @@ bool IndenterScan::basedNumber()
         }
     };
     digits();
-    bool isFloat = false;
     if (base == Base::Hex && c.is(p, u'.')) {
         ++p;
         digits();
-        isFloat = true;
     }
     if (base == Base::Hex && (c.is(p, u'p') || c.is(p, u'P'))) {
         ++p;
@@ -352,10 +409,8 @@ bool IndenterScan::basedNumber()
             ++p;
         while (c.isDigitAt(p) || c.is(p, u'_'))
             ++p;
-        isFloat = true;
     }
-    if (!isFloat && (c.is(p, u'l') || c.is(p, u'L') || c.is(p, u'n')))
-        ++p;
+    literalSuffix();
     return true;
 }
 

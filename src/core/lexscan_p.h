@@ -153,6 +153,15 @@ public:
     // After the opening double quote: the rest of a string literal. False when
     // the text ends first.
     bool stringLiteral();
+    // At "{": a quoted string "{id|...|id}" (id: lower-case letters and
+    // "_", maybe none), taken whole when it opens here; its contents mean
+    // nothing, not even a quote or a comment. Unterminated is false with p
+    // on the sentinel; no quoted string at all is false with p unchanged.
+    enum class Quoted { None, Complete, Unterminated };
+    Quoted quotedString();
+    // After "let" or "and": a binding operator's symbol characters ("let*",
+    // "and+"), taken when present.
+    bool bindingOperator();
     // The rest of a word: characters that are letters, digits, "_" or "'".
     void wordRest();
     // After a decimal digit: the rest of the number; true for a float.
@@ -160,6 +169,8 @@ public:
     // After "0": "x", "o" or "b" with the digits of that base (a hexadecimal
     // one may have a fraction and a "p" exponent), when present.
     bool basedNumber();
+    // After a number: its suffix letter, when present.
+    void literalSuffix();
     // After the first character of an operator: the rest of the run.
     void operatorRun();
     // After "(" or "[": blanks and then `close`, taken when present.

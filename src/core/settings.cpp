@@ -83,7 +83,9 @@ std::vector<SettingSpec> buildSchema()
         flag(VRNOutputWrappingKey, false),
         flag(VRNStartToplevelKey, true),
         flag(VRNAutomaticEncodingKey, true),
-        string(VRNPreferredEncodingKey, QStringLiteral("mac"),
+        // UTF-8, as every tool on this platform expects of new and pure-ASCII
+        // files; the three others stay available.
+        string(VRNPreferredEncodingKey, QStringLiteral("utf-8"),
                {QStringLiteral("mac"), QStringLiteral("win"), QStringLiteral("unix"), QStringLiteral("utf-8")}),
         // OCaml with graphics: no Caml Light toplevel ships on this platform,
         // and a new user's first Send must work.

@@ -119,6 +119,10 @@ int OCamlLexer::word()
     if (text == u"_")
         return s.finish(OTHER, 1, 1);
     int kind = keywords().find(text, 0);
+    // A binding operator ("let*", "and+") is one token; the grammar has no
+    // place for it, so a text using one is left alone.
+    if ((kind == LET || kind == AND) && s.bindingOperator())
+        return s.finish(OTHER, 1, 1);
     if (kind == INHERIT || kind == METHOD || kind == VAL) {
         if (c.is(s.p, u'!'))
             ++s.p;
@@ -155,6 +159,16 @@ int OCamlLexer::structural()
             ++s.p;
             return s.finish(LOBJECT, 1, 1);
         }
+        --s.p;
+        switch (s.quotedString()) {
+        case IndenterScan::Quoted::Complete:
+            return s.finish(STRING, 1, 1);
+        case IndenterScan::Quoted::Unterminated:
+            return s.finish(OTHER, 1, 0);
+        case IndenterScan::Quoted::None:
+            break;
+        }
+        ++s.p;
         return s.finish(LBRACE, 1, 0);
     case u'}':
         return s.finish(RBRACE, 0, 1);

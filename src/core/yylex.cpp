@@ -1,7 +1,9 @@
 // The colouring lexer: cuts Caml text into the tokens by which the input pane
 // is coloured. It skips nothing, so its tokens tile the text; comments and
 // strings are not single tokens (the highlighter follows the LCOMMENT,
-// RCOMMENT and STRING tokens). It knows the keywords of OCaml and Caml Light.
+// RCOMMENT and STRING tokens). It knows the keywords of OCaml and Caml Light,
+// and OCaml's quoted strings {id|...|id} for every kind of toplevel: their
+// opening is no valid Caml Light, where "{" stays a brace otherwise.
 
 #include "core/charclass.h"
 #include "core/lexers.h"
@@ -47,7 +49,10 @@ public:
     {
         m_chars = std::move(chars);
         m_p = m_q = 0;
+        m_state = ColouringStringState();
     }
+    void resume(const ColouringStringState& state) { m_state = state; }
+    const ColouringStringState& state() const { return m_state; }
     int next();
 
 private:
@@ -58,11 +63,16 @@ private:
     int operatorRun();
     int charLiteral();
     int number();
+    bool isBlankAt(qsizetype i);
+    bool isDelimiterCharAt(qsizetype i);
+    bool quotedStringOpens();
+    int quotedStringPart();
 
     std::shared_ptr<ScanChars> m_chars;
     qsizetype m_p = 0;  // the next unread character
     qsizetype m_q = 0;  // where the current token began
     char16_t m_t = u' ';  // first unit of the character consumed last
+    ColouringStringState m_state;
 };
 
 int ColouringLexer::next()
@@ -74,7 +84,7 @@ int ColouringLexer::next()
     tokenBegin += tokenLength;
     m_t = m_chars->lead(m_p);
     ++m_p;
-    const int kind = form();
+    const int kind = m_state.kind == ColouringStringState::InQuotedString ? quotedStringPart() : form();
     tokenLength = m_p - m_q;
     m_q = m_p;
     return kind;
@@ -86,13 +96,78 @@ int ColouringLexer::form()
     const qsizetype first = m_q;
     if (c.isAlphaAt(first))
         return word();
-    if (c.is(first, u' ') || c.is(first, u'\t') || c.is(first, u'\n') || c.is(first, u'\r')
-        || c.isCrLf(first))
+    if (isBlankAt(first))
         return WHITESPACE;
     if (const int kind = structural())
         return kind;
     if (c.is(first, m_t))
         return plain(m_t);
+    return UNKNOWN;
+}
+
+bool ColouringLexer::isBlankAt(qsizetype i)
+{
+    ScanChars& c = *m_chars;
+    return c.is(i, u' ') || c.is(i, u'\t') || c.is(i, u'\n') || c.is(i, u'\r') || c.isCrLf(i);
+}
+
+bool ColouringLexer::isDelimiterCharAt(qsizetype i)
+{
+    const char16_t u = m_chars->lead(i);
+    return ((u >= u'a' && u <= u'z') || u == u'_') && m_chars->is(i, u);
+}
+
+// After a plain "{" outside strings: the id and the "|" of a quoted string's
+// opening, taken when they are there. The "|" may carry combining marks, as
+// OCaml, which reads bytes, counts the marks to the string.
+bool ColouringLexer::quotedStringOpens()
+{
+    ScanChars& c = *m_chars;
+    qsizetype k = m_p;
+    while (isDelimiterCharAt(k))
+        ++k;
+    if (!c.opens(k, u'|'))
+        return false;
+    m_state = {ColouringStringState::InQuotedString, c.slice(m_p, k).toString()};
+    m_p = k + 1;
+    return true;
+}
+
+// Inside a quoted string nothing is an escape, a quote or a comment bracket:
+// a token is a blank, the closing "|id}", a "|" that does not close, or a
+// run of other characters. A run stops before every "|", so that no closing
+// is swallowed, and before every character that begins with a blank, so that
+// it never depends on whether a mark follows the blank (the highlighter
+// resumes lexing at blanks).
+int ColouringLexer::quotedStringPart()
+{
+    ScanChars& c = *m_chars;
+    const qsizetype first = m_q;
+    if (isBlankAt(first))
+        return WHITESPACE;
+    if (c.is(first, u'|')) {
+        const QString& id = m_state.delimiter;
+        qsizetype k = m_p;
+        qsizetype j = 0;
+        while (j < id.size() && c.is(k, id[j].unicode())) {
+            ++k;
+            ++j;
+        }
+        if (j == id.size() && c.opens(k, u'}')) {
+            m_p = k + 1;
+            m_state = ColouringStringState();
+            return STRING;
+        }
+        return UNKNOWN;
+    }
+    for (;;) {
+        const char16_t u = c.lead(m_p);
+        if (u == 0 && c.atEnd(m_p))
+            break;
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || c.is(m_p, u'|'))
+            break;
+        ++m_p;
+    }
     return UNKNOWN;
 }
 
@@ -132,6 +207,8 @@ int ColouringLexer::structural()
         }
         return operatorRun();
     case u'{':
+        if (m_state.kind == ColouringStringState::Outside && c.is(m_q, u'{') && quotedStringOpens())
+            return STRING;
         if (c.is(m_p, u'<')) {
             ++m_p;
             return LOBJECT;
@@ -152,6 +229,8 @@ int ColouringLexer::structural()
     case u']':
         return RBRACKET;
     case u'"':
+        m_state.kind = m_state.kind == ColouringStringState::Outside ? ColouringStringState::InString
+                                                                     : ColouringStringState::Outside;
         return STRING;
     case u'\\':
         // A backslash pairs with exactly the character after it, so that an
@@ -335,4 +414,14 @@ void yy_scan_string()
 int yylex()
 {
     return lexer().next();
+}
+
+void yy_resume_in(const ColouringStringState& state)
+{
+    lexer().resume(state);
+}
+
+const ColouringStringState& yy_string_state()
+{
+    return lexer().state();
 }

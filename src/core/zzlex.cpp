@@ -55,7 +55,12 @@ int CamlLightLexer::next()
         const QStringView word = c.slice(token_begin, s.p);
         if (word == u"_")
             return s.finish(OTHER, 1, 1);
-        return s.finish(keywords().find(word, IDENTIFIER), 1, 1);
+        const int kind = keywords().find(word, IDENTIFIER);
+        // An OCaml binding operator ("let*", "and+") is one token, which no
+        // rule expects.
+        if ((kind == LET || kind == AND) && s.bindingOperator())
+            return s.finish(OTHER, 1, 1);
+        return s.finish(kind, 1, 1);
     }
     if (const int kind = structural())
         return kind;
@@ -87,6 +92,16 @@ int CamlLightLexer::structural()
         s.operatorRun();
         return s.finish(OTHER, 1, 1);
     case u'{':
+        --s.p;
+        switch (s.quotedString()) {
+        case IndenterScan::Quoted::Complete:
+            return s.finish(STRING, 1, 1);
+        case IndenterScan::Quoted::Unterminated:
+            return s.finish(OTHER, 1, 0);
+        case IndenterScan::Quoted::None:
+            break;
+        }
+        ++s.p;
         return s.finish(LBRACE, 1, 0);
     case u'}':
         return s.finish(RBRACE, 0, 1);
@@ -163,7 +178,28 @@ int CamlLightLexer::plain(char16_t t)
             ++s.p;
             return s.finish(DOTPAR, 0, 0);
         }
+        // ".." of OCaml ("exn = ..", "< .. >"): glued to a neighbour it
+        // would read as part of an operator.
+        if (c.is(s.p, u'.')) {
+            ++s.p;
+            return s.finish(OTHER, 1, 1);
+        }
         return s.finish(OTHER, 0, 0);
+    case u'?':
+    case u'~':
+        // OCaml labels: "~x:" and "?x:" are one token, and "~x" or "?x"
+        // stays glued to its name.
+        if (c.isLowerCaseAt(s.p)) {
+            const qsizetype name = s.p;
+            s.wordRest();
+            if (c.is(s.p, u':')) {
+                ++s.p;
+                return s.finish(OTHER, 1, 1);
+            }
+            s.p = name;
+            return s.finish(OTHER, 1, 0);
+        }
+        return s.finish(OTHER, 1, 1);
     case u'!':
         return s.finish(OTHER, 1, 0);
     case u'<':
@@ -177,6 +213,10 @@ int CamlLightLexer::plain(char16_t t)
             ++s.p;
             return s.finish(EQUALEQUAL, 1, 1);
         }
+        // "==-" or "=>": cut into "=" and the rest, the run would read back
+        // as another operator once re-spaced; it stays one run.
+        if (c.isOpCharAt(s.p))
+            break;
         return s.finish(EQUAL, 1, 1);
     case u'0':
         if (!s.basedNumber())

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 
@@ -113,6 +114,7 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
 
     m_taskHandler = new TWTaskHandler(m_outputView, this);
     QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, &TWDocument::toplevelEnded);
+    QObject::connect(m_taskHandler, &TWTaskHandler::toplevelEnded, this, [this] { validateMenus(); });
     if (readFlag(m_docDictionary, VRNStartToplevelKey) && m_runToplevel)
         startProcess();
 
@@ -156,8 +158,11 @@ void TWDocument::windowControllerDidLoadNib(tw::DocumentWindow* windowController
         m_toolbar->setToolbarVisible(!readFlag(m_docDictionary, VRNHideToolbarKey));
     showStatusBar(readFlag(m_docDictionary, VRNHideStatusbarKey));
     m_inputView->showCursorPosition();
-    // Loading the text is not an edit.
+    // Loading the text is not an edit. The document's own mark is cleared
+    // too: replacing an empty text reports a modification the text document
+    // then forgets without a word, which would leave the window marked.
     m_inputView->document()->setModified(false);
+    setDocumentEdited(false);
     m_nibLoaded = true;
     observeMenuState();
 }
@@ -172,9 +177,21 @@ void TWDocument::showStatusBar(bool hide)
 
 void TWDocument::synchronizeFonts()
 {
-    if (m_inputView)
-        m_inputView->setFontWithName(readString(m_docDictionary, VRNInputFontKey),
-                                     int(readInt(m_docDictionary, VRNInputFontSizeKey)));
+    if (!m_inputView)
+        return;
+    const QString name = readString(m_docDictionary, VRNInputFontKey);
+    const int size = int(readInt(m_docDictionary, VRNInputFontSizeKey));
+    // Every undo, in any window, comes here: only a font that differs is
+    // applied again, and the view stays where the user left it.
+    if (m_inputView->fontName() == name && m_inputView->fontSize() == size)
+        return;
+    QScrollBar* vertical = m_inputView->verticalScrollBar();
+    QScrollBar* horizontal = m_inputView->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    m_inputView->setFontWithName(name, size);
+    vertical->setValue(top);
+    horizontal->setValue(left);
 }
 
 void TWDocument::close()
@@ -188,8 +205,24 @@ void TWDocument::close()
 
 void TWDocument::documentSaved()
 {
+    if (m_panelEncoding) {
+        m_docEncoding = *m_panelEncoding;
+        m_panelEncoding.reset();
+        if (m_inputView)
+            m_inputView->setEncoding(sourcefile::encodingName(m_docEncoding));
+    }
     tw::Document::documentSaved();
     sourcefile::setEncoding(m_fileEncoding, m_docEncoding);
     if (m_inputView)
         m_inputView->document()->setModified(false);
+}
+
+void TWDocument::savePanelFinished(bool)
+{
+    // A panel cancelled, or a save from it refused or failed: the pop-up's
+    // choice goes with it.
+    m_savePanelUp = false;
+    m_panelEncoding.reset();
+    if (m_encodingButton)
+        m_encodingButton->setCurrentIndex(m_encodingButton->findText(sourcefile::encodingName(m_docEncoding)));
 }

@@ -7,13 +7,15 @@
 // Reading and writing are in twdocument_files.cpp, the toolbar in
 // twdocument_toolbar.cpp, the toplevel commands in twdocument_toplevel.cpp,
 // the menu and edit commands in twdocument_commands.cpp, the settings
-// actions in twdocument_actions.cpp and menu validation in
-// twdocument_validation.cpp.
+// actions in twdocument_actions.cpp, menu validation in
+// twdocument_validation.cpp, Include in twdocument_include.cpp and printing
+// in twdocument_print.cpp.
 
 #include "console/twinputview.h"
 #include "console/twoutputview.h"
 #include "console/twtaskhandler.h"
 #include "core/settings.h"
+#include "document/sourceprinting.h"
 #include "document/twdocumentui.h"
 #include "platform/document.h"
 #include "platform/textencoding.h"
@@ -31,6 +33,8 @@
 #include <optional>
 
 class QKeyEvent;
+class QPageLayout;
+class QPrinter;
 class TWConnection;
 class TWGraphicServer;
 class TWGraphicView;
@@ -67,6 +71,32 @@ public:
     void clearOutputView(QObject* sender);
     void sendCommand(QObject* sender);
     void indent(QObject* sender);
+    // Brings a Caml source file the user picks into the input pane while the
+    // toplevel runs: decoded like an opened file, appended as one undoable
+    // edit named "Include" (after a line break when the pane's text does not
+    // end with one) and, when the document feeds its toplevel on its own,
+    // queued phrase by phrase. A file that cannot be read or decoded
+    // changes nothing and is reported in a message.
+    void includeFile(QObject* sender);
+
+    // Printing: the input pane, fitted to the page width and set at the top
+    // left of each page, with the page number at the foot of every page.
+    // File > Print… shows the print dialog first.
+    void printDocument(QObject* sender);
+    // Prints with the document's own print information; the print dialog is
+    // shown exactly when asked. A print that fails is reported in a message.
+    void print(bool showPrintPanel);
+    // File > Page Setup…: changes the document's own page layout.
+    void runPageLayout(QObject* sender);
+    // Accepts a page layout change. The layout is not part of the file, so
+    // the document's edited state is left as it is.
+    bool shouldChangePrintInfo(const QPageLayout& proposed);
+    // The document's own print information: page layout and destination,
+    // starting from the application's.
+    std::shared_ptr<QPrinter> printInfo();
+    // A print of the input pane with the application's print information
+    // (the settings are not used).
+    sourceprinting::PrintOperation printOperation(const QVariantMap& settings);
 
     // View and document settings actions. Each changes only this document's
     // settings and its window (never the stored user settings, the edited
@@ -133,10 +163,11 @@ public:
     void selectAll(QObject* sender);
     void performFind(QObject* sender);
     // Interrupt, Stop and Clear Output follow their toolbar items, "Send
-    // selection" a selection in the input buffer; the split, toolbar and
-    // status-bar commands are titled by what they would do next; the menu
-    // items of on/off settings and choices are checked by this document's
-    // settings. Every other command is enabled.
+    // selection" a selection in the input buffer, Include a running
+    // toplevel; the split, toolbar and status-bar commands are titled by
+    // what they would do next; the menu items of on/off settings and
+    // choices are checked by this document's settings. Every other command
+    // is enabled.
     bool validateMenuItem(QAction* item) override;
     // Asks validateMenuItem() about every command of the window's menus. Run
     // whenever an answer may have changed (toolbar items enabled or
@@ -199,6 +230,7 @@ public:
 
 protected:
     void documentSaved() override;
+    void savePanelFinished(bool saved) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -222,10 +254,20 @@ private:
     void showToplevelRunning(bool running);
     // The task handler has handled the end of a toplevel.
     void toplevelEnded();
+    // A Send has queued phrases from `firstPhrase` on; `before` is the
+    // caret it found.
+    void noteQueuedSend(const QTextCursor& before, bool disabledBefore, qsizetype firstPhrase);
+    // When none of the phrases of the last Sends went before the toplevel
+    // ended, the caret goes back to where it was, unless the user has
+    // moved it or edited the text since.
+    void restoreCaretOfUnsentPhrases();
     // Shows the names of the next undo and redo steps in the Edit menu.
     void updateUndoTitles();
     // The pane the Edit commands act on.
     TWView* focusedPane() const;
+    // Include, once the user has chosen the file.
+    void includeFileAtPath(const QString& path, const QStringList& allowedTypes);
+    void appendIncludedText(const QString& text);
 
     QPointer<TWTaskHandler> m_taskHandler;
     SettingsDictionary m_docDictionary;
@@ -235,6 +277,11 @@ private:
     std::optional<QString> m_fName;
     bool m_runToplevel = true;
     tw::TextEncoding m_docEncoding = tw::TextEncoding::MacOSRoman;
+    // The encoding picked in the save panel's pop-up: the save from the panel
+    // writes in it, and it becomes the document's only once that save has
+    // written the file.
+    std::optional<tw::TextEncoding> m_panelEncoding;
+    bool m_savePanelUp = false;
     std::optional<QString> m_inputString;
     bool m_omlIncluded = false;
     std::unique_ptr<TWGraphicServer> m_graphicServer;
@@ -256,4 +303,16 @@ private:
     QMetaObject::Connection m_undoObserver;
     // Names of the input pane's undo steps ("Undo Indent").
     QPointer<tw::UndoNames> m_undoNames;
+    // The Sends whose phrases are all still queued: the caret before the
+    // first of them, and what the last one left.
+    struct UnsentSend {
+        int anchorBefore = 0;
+        int caretBefore = 0;
+        bool disabledBefore = false;
+        qsizetype firstPhrase = 0;
+        int caretAfter = 0;
+        int revisionAfter = 0;
+    };
+    std::optional<UnsentSend> m_unsentSend;
+    std::shared_ptr<QPrinter> m_printInfo;  // made on first use
 };

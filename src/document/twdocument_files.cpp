@@ -25,6 +25,7 @@ bool TWDocument::read(const QString& path, const QString&, QString* error)
         m_runToplevel = false;
     m_fName = path;
     m_docEncoding = r.decoded->encoding;
+    m_panelEncoding.reset();  // what the file holds now is what counts
     m_inputString = r.decoded->text;
     sourcefile::normalizeLineEnds(*m_inputString);
 
@@ -39,6 +40,7 @@ bool TWDocument::read(const QString& path, const QString&, QString* error)
         if (TWHighlighter* h = m_inputView->highlighter())
             h->textDidChange();
         m_inputView->document()->setModified(false);
+        setDocumentEdited(false);
     }
     return true;
 }
@@ -47,14 +49,15 @@ tw::DocumentData TWDocument::data(const QString&)
 {
     // The raw text: no-break spaces and U+2028 stay what they are.
     QString text = m_inputView ? m_inputView->rawText() : m_inputString.value_or(QString());
-    sourcefile::tuneEndOfLines(text, m_docEncoding);
+    const tw::TextEncoding enc = m_panelEncoding.value_or(m_docEncoding);
+    sourcefile::tuneEndOfLines(text, enc);
     // The encoding field is brought up to date once the bytes are on disk
     // (documentSaved()): a save that is refused or cancelled for characters
     // the encoding lacks, or that fails, leaves it showing what the file holds.
 
     tw::DocumentData d;
-    d.encodingName = sourcefile::encodingName(m_docEncoding);
-    d.bytes = tw::encodeText(text, m_docEncoding, &d.lossy);
+    d.encodingName = sourcefile::encodingName(enc);
+    d.bytes = tw::encodeText(text, enc, &d.lossy);
     // An empty text is an empty file; only a text that gives no bytes at all
     // is a failure.
     if (d.bytes.isEmpty() && !text.isEmpty()) {
@@ -69,6 +72,8 @@ tw::DocumentData TWDocument::data(const QString&)
 bool TWDocument::prepareSavePanel(const std::shared_ptr<tw::SavePanel>& panel)
 {
     m_docSavePanel = panel;
+    m_savePanelUp = true;
+    m_panelEncoding.reset();
     // The encoding that will be written, which the field shows only after the
     // next save.
     if (m_encodingButton)
@@ -87,7 +92,14 @@ void TWDocument::changeEncoding(QObject* sender)
     auto* popUp = qobject_cast<QComboBox*>(sender);
     if (!popUp)
         return;
-    m_docEncoding = sourcefile::encoding(popUp->currentText());
+    const tw::TextEncoding chosen = sourcefile::encoding(popUp->currentText());
+    // Inside the save panel the choice holds for that save only, until it
+    // has written the file.
+    if (m_savePanelUp) {
+        m_panelEncoding = chosen;
+        return;
+    }
+    m_docEncoding = chosen;
     if (m_inputView)
         m_inputView->setEncoding(sourcefile::encodingName(m_docEncoding));
 }

@@ -29,8 +29,14 @@ void TWDocument::indent(QObject*)
     const std::optional<QString> result = runIndenter(chooseIndenter(situation), text, tabVal,
                                                       readFlag(settings, VRNIndentAfterInKey),
                                                       readFlag(settings, VRNIndentFilterKey));
-    // A text that does not parse is left alone, undo history included.
-    if (!result || m_inputView->isReadOnly())
+    // A text that does not parse is left alone, undo history included; the
+    // status strip says so, or it could not be told from one already
+    // indented.
+    if (!result) {
+        m_inputView->setStatusNote(tw::localized(QStringLiteral("Indent left alone")));
+        return;
+    }
+    if (m_inputView->isReadOnly())
         return;
     // Nothing to replace: an edit would only add an empty undo step.
     if (range.length == 0 && result->isEmpty())

@@ -6,6 +6,9 @@
 #include "document/twdocument.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
 
 void TWDocument::sendCommand(QObject*)
 {
@@ -21,13 +24,52 @@ void TWDocument::sendCommand(QObject*)
         m_taskHandler->sendCommand(plan.text);
         return;
     }
+    const QTextCursor before = m_inputView->textCursor();
+    const bool disabledBefore = m_inputView->disabled();
+    const qsizetype firstPhrase = m_taskHandler->commandArray().size();
     m_taskHandler->addCommands(plan.text);
     if (!plan.caret) {
         m_inputView->setDisabledMark(true);
-        return;
+    } else {
+        QTextCursor cursor = m_inputView->textCursor();
+        cursor.setPosition(int(*plan.caret));
+        m_inputView->setTextCursor(cursor);
+        m_inputView->ensureCursorVisible();
     }
-    QTextCursor cursor = m_inputView->textCursor();
-    cursor.setPosition(int(*plan.caret));
+    if (m_taskHandler->commandArray().size() > firstPhrase)
+        noteQueuedSend(before, disabledBefore, firstPhrase);
+}
+
+void TWDocument::noteQueuedSend(const QTextCursor& before, bool disabledBefore, qsizetype firstPhrase)
+{
+    // A toplevel that has taken a phrase of the earlier Sends has begun on
+    // them: only this Send is unsent.
+    if (!m_unsentSend || !m_taskHandler || m_taskHandler->currentCommand() > m_unsentSend->firstPhrase) {
+        m_unsentSend = UnsentSend{};
+        m_unsentSend->anchorBefore = before.anchor();
+        m_unsentSend->caretBefore = before.position();
+        m_unsentSend->disabledBefore = disabledBefore;
+        m_unsentSend->firstPhrase = firstPhrase;
+    }
+    m_unsentSend->caretAfter = m_inputView->textCursor().position();
+    m_unsentSend->revisionAfter = m_inputView->document()->revision();
+}
+
+void TWDocument::restoreCaretOfUnsentPhrases()
+{
+    const std::optional<UnsentSend> unsent = std::exchange(m_unsentSend, std::nullopt);
+    if (!unsent || !m_taskHandler || !m_inputView)
+        return;
+    if (m_taskHandler->currentCommand() > unsent->firstPhrase)
+        return;
+    const QTextCursor now = m_inputView->textCursor();
+    if (now.hasSelection() || now.position() != unsent->caretAfter
+        || m_inputView->document()->revision() != unsent->revisionAfter)
+        return;
+    QTextCursor cursor = now;
+    cursor.setPosition(unsent->anchorBefore);
+    cursor.setPosition(unsent->caretBefore, QTextCursor::KeepAnchor);
     m_inputView->setTextCursor(cursor);
+    m_inputView->setDisabledMark(unsent->disabledBefore);
     m_inputView->ensureCursorVisible();
 }

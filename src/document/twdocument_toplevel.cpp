@@ -58,27 +58,33 @@ void TWDocument::startProcess()
                                 QLocale::system().uiLanguages());
     if (m_taskHandler)
         m_taskHandler->startWithPath(tw::launch::launcherPath(), env, int(m_toplevel));
+    // Include follows the child itself, which exists only from here on.
+    validateMenus();
 }
 
 void TWDocument::toplevelEnded()
 {
-    // A toplevel that could not be started is not shown as running (the
-    // task handler has said why in the transcript). One that ran and ended
-    // by itself leaves everything as it was until the user presses Stop.
-    if (!m_taskHandler || m_taskHandler->startError().isEmpty())
-        return;
+    // Once the end line shows, the toolbar and the menus show a stopped
+    // toplevel, as after Stop. A toplevel that ran keeps its graphics window
+    // (its last picture stays to be seen) until the next start or closing;
+    // one that could not be started never had a use for it.
     showToplevelRunning(false);
-    m_graphicServer.reset();
+    if (m_taskHandler && !m_taskHandler->startError().isEmpty())
+        m_graphicServer.reset();
+    restoreCaretOfUnsentPhrases();
 }
 
 void TWDocument::stopProcess(QObject*)
 {
+    // The user stopped it: the caret stays where Send put it.
+    m_unsentSend.reset();
     if (m_taskHandler)
         m_taskHandler->stopProcess();
     m_omlIncluded = false;
     showToplevelRunning(false);
     // Releases the graphics window and invalidates the connection.
     m_graphicServer.reset();
+    validateMenus();
 }
 
 void TWDocument::interrupt(QObject*)
@@ -96,6 +102,7 @@ void TWDocument::clearOutputView(QObject*)
     }
     if (m_taskHandler)
         m_taskHandler->removeAllCommands();
+    m_unsentSend.reset();
     setEnabled(m_clearButton, false);
 }
 

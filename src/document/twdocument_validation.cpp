@@ -23,6 +23,7 @@ enum class Answer {
     ToolbarItem,    // enabled as the toolbar item is; disabled without one
     SendSelection,  // a non-empty selection in the input buffer
     TitlePair,      // enabled, titled by the next effect
+    Running,        // enabled while a toplevel runs
 };
 
 using ItemOutlet = tw::ToolbarItem* (TWDocument::*)() const;
@@ -42,6 +43,7 @@ const Row kRows[] = {
     {"Stop", nullptr, Answer::ToolbarItem, &TWDocument::stopButton, nullptr},
     {"Send selection", nullptr, Answer::SendSelection, nullptr, nullptr},
     {"Clear Output", nullptr, Answer::ToolbarItem, &TWDocument::clearButton, nullptr},
+    {"Include file", nullptr, Answer::Running, nullptr, nullptr},
     {"Split Horizontally", "Split Vertically", Answer::TitlePair, nullptr, &VRNSplitHorizontallyKey},
     {"Hide Toolbar", "Show Toolbar", Answer::TitlePair, nullptr, &VRNHideToolbarKey},
     {"Hide Status Bar", "Show Status Bar", Answer::TitlePair, nullptr, &VRNHideStatusbarKey},
@@ -76,6 +78,8 @@ bool TWDocument::validateMenuItem(QAction* item)
         }
         case Answer::SendSelection:
             return m_inputView && m_inputView->inBuffer() && m_inputView->textCursor().hasSelection();
+        case Answer::Running:
+            return m_taskHandler && m_taskHandler->isRunning();
         case Answer::TitlePair:
             item->setText(text(readFlag(m_docDictionary, *row.setting) ? row.titleWhenOn : row.title));
             return true;

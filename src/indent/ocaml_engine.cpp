@@ -6,6 +6,7 @@
 #include "core/lexers.h"
 #include "core/scanstate.h"
 #include "core/tokens.h"
+#include "indent/lexicalcheck.h"
 #include "platform/base/graphemes.h"
 
 using namespace Qt::StringLiterals;
@@ -51,29 +52,7 @@ bool firstCharIs(const QString& s, char16_t c)
     return lc.chars[0].size() == 1;
 }
 
-bool isWordUnit(char16_t u)
-{
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
-           || u == '\'';
-}
-
-// Junctions that no lexing can join: a word character before plain
-// punctuation (apart from the cases that continue a number or a keyword),
-// and plain punctuation before a word character.
-bool cannotFuse(const QString& left, const QString& right)
-{
-    const char16_t l = left.back().unicode();
-    const char16_t r = right.front().unicode();
-    if (l >= 0x80 || r >= 0x80)
-        return false;
-    const bool lw = isWordUnit(l);
-    const bool rw = isWordUnit(r);
-    if (lw && !rw)
-        return !(r == '!' || (r == '.' && l >= '0' && l <= '9'));
-    if (!lw && rw)
-        return l > ' ';
-    return false;
-}
+constexpr auto kDialect = tw::indent::Dialect::OCaml;
 
 } // namespace
 
@@ -106,6 +85,11 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     // least one character, which bounds the loop even for a faulty lexer.
     tt_scan_string();
     const qsizetype maxTokens = text.size() + 1;
+    // Alongside, the compiler's own reading of the text tells which
+    // neighbours must stay together.
+    tw::indent::LexicalScanner compiler(text, kDialect);
+    tw::indent::LexicalToken word{-1, -1};
+    qsizetype previousEnd = -1;  // UTF-16 end of the previous token
     for (;;) {
         ::newlineCount = 0;
         const int kind = ttlex();
@@ -113,6 +97,13 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             tt_tokenArray.push_back({0, token_end, token_end, 0, 0, ::newlineCount, QString()});
             break;
         }
+        const qsizetype begin = scanUtf16Offset(token_begin);
+        if (previousEnd >= 0 && previousEnd == begin) {
+            while (word.end <= previousEnd && compiler.next(word)) {
+            }
+            tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
+        }
+        previousEnd = scanUtf16Offset(token_end);
         tt_tokenArray.push_back({kind, token_begin, token_end, int(::leading), int(::trailing),
                                  ::newlineCount, scanText(token_begin, token_end)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
@@ -120,12 +111,13 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             return std::nullopt;
         }
     }
-    stepBudget = kStepBase + kStepsPerToken * int64_t(tt_tokenArray.size());
     m_operandFails.assign(tt_tokenArray.size(), 0);
+    m_writtenAt.assign(tt_tokenArray.size(), 0);
 
     la = twlex();
     bool failed = false;
     while (la != 0 && !failed) {
+        startPhrase();
         if (la == ENDMARK)
             failed = match(ENDMARK, 0);
         else
@@ -135,7 +127,13 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     scanString.clear();
     if (failed)
         return std::nullopt;
-    return output();
+    QString out = output();
+    // The last word: whatever the rules above decided, a result that the
+    // compiler would read as other tokens is refused like a text that does
+    // not parse.
+    if (!tw::indent::sameLexicalTokens(text, out, kDialect))
+        return std::nullopt;
+    return out;
 }
 
 int TWOCamlIndenter::twlex()
@@ -147,6 +145,7 @@ int TWOCamlIndenter::twlex()
         tokenIndex = qsizetype(tt_tokenArray.size()) - 1;
     const token& t = tt_tokenArray[size_t(tokenIndex)];
     ++tokenIndex;
+    furthestToken = std::max(furthestToken, tokenIndex);
     lexbuf = t.text;
     leading = t.leading;
     trailing = t.trailing;
@@ -188,13 +187,21 @@ bool TWOCamlIndenter::laIsName() const
     return la == LOWERCASE_IDENT || la == CAPITALIZED_IDENT;
 }
 
+void TWOCamlIndenter::startPhrase()
+{
+    steps = 0;
+    phraseStart = tokenIndex - 1;
+    furthestToken = tokenIndex;
+}
+
 bool TWOCamlIndenter::enterRule()
 {
     ++depth;
     ++steps;
     if (aborted)
         return false;
-    if (depth > kMaxDepth || steps > stepBudget) {
+    const int64_t budget = kStepBase + kStepsPerToken * int64_t(furthestToken - phraseStart);
+    if (depth > kMaxDepth || steps > budget) {
         aborted = true;
         return false;
     }
@@ -219,16 +226,17 @@ bool TWOCamlIndenter::match(int kind, int k)
         lexbuf1 = lexbuf;
         const int K = la;
         const int64_t T = trailing;
+        const qsizetype writtenIndex = tokenIndex - 1;
+        m_writtenAt[size_t(writtenIndex)] = result.size();
         la = twlex();
         if (la == 0) {
             result += lexbuf1;
             break;
         }
         const token& after = tt_tokenArray[size_t(tokenIndex)];  // the token after the new lookahead
-        const QString& written = K == UNIT ? QStringLiteral("()") : lexbuf1;
         bool blankAfter = false;
         if (K == UNIT) {
-            result += written;
+            result += u"()";
             blankAfter = leading == 1;
         } else if (firstCharIs(lexbuf1, u'(') && is_operator_name(la, lexbuf)) {
             result += lexbuf1;
@@ -242,45 +250,70 @@ bool TWOCamlIndenter::match(int kind, int k)
             blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
                          || (next.count == 1 && lexbuf.size() == next.chars[0].size()
                              && after.text == "'"_L1);
-        } else if (newlineCount != 0) {
-            result += lexbuf1;
         } else {
             result += lexbuf1;
             blankAfter = T == 1 && leading == 1;
         }
-        if (blankAfter) {
+        // Nothing is written at the end of a line.
+        if (newlineCount != 0)
+            continue;
+        if (tt_tokenArray[size_t(writtenIndex)].gluedToNext) {
+            // The compiler reads the two as one token: keep it whole.
+        } else if (blankAfter) {
             result += u' ';
-        } else if (newlineCount == 0) {
-            // Where the spacing rules put no blank, the two texts must still
-            // read back as the same two tokens: a blank keeps ";" ";;" or ">"
-            // "}" apart. The next token writes a blank of its own before an
+        } else {
+            // Where the spacing rules put no blank, what is written on the
+            // line so far and the next text must still read back as the
+            // same tokens: a blank keeps ";" ";;", ">" "}" or "~x" ":"
+            // apart. The next token writes a blank of its own before an
             // operator name that is closed by ")" on the line.
             const bool nextOpensWithBlank = after.num != 0 && firstCharIs(after.text, u')')
                                             && is_operator_name(la, lexbuf);
-            if (!nextOpensWithBlank && wouldFuse(written, lexbuf))
+            const QStringView next = la == UNIT ? QStringView(u"()") : QStringView(lexbuf);
+            if (!nextOpensWithBlank && wouldFuse(gluedContext(writtenIndex), next))
                 result += u' ';
         }
     } while (la == COMMENT);
     return false;
 }
 
-bool TWOCamlIndenter::wouldFuse(const QString& left, const QString& right)
+QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
 {
-    if (left.isEmpty() || right.isEmpty() || cannotFuse(left, right))
+    // A token can only join with what stands directly before it, and no
+    // token of the compiler's reaches across more than a few of ours.
+    constexpr int kTokens = 3;
+    constexpr qsizetype kUnits = 48;
+    qsizetype start = m_writtenAt[size_t(index)];
+    for (int k = 0; k < kTokens && index > 0; ++k, --index) {
+        const qsizetype here = m_writtenAt[size_t(index)];
+        const qsizetype before = m_writtenAt[size_t(index - 1)];
+        if (here == 0 || before >= here || result.size() - before > kUnits)
+            break;
+        const char16_t gap = result[here - 1].unicode();
+        if (gap == u' ' || gap == u'\n')
+            break;
+        start = before;
+    }
+    return QStringView(result).mid(start);
+}
+
+bool TWOCamlIndenter::wouldFuse(QStringView left, QStringView right)
+{
+    if (left.isEmpty() || right.isEmpty())
         return false;
-    const bool cacheable = left.size() <= 16 && right.size() <= 16;
+    const bool cacheable = left.size() + right.size() <= 48;
     QString key;
     if (cacheable) {
-        key = QString::number(left.size()) + u':' + left + right;
+        key.reserve(left.size() + right.size() + 4);
+        key += QString::number(left.size());
+        key += u':';
+        key += left;
+        key += right;
         const auto it = m_fusionCache.constFind(key);
         if (it != m_fusionCache.constEnd())
             return it.value();
     }
-    // The whole text was lexed before parsing began, so the lexer is free.
-    std::vector<IndenterToken> tokens = ocamlTokens(left + right);
-    while (!tokens.empty() && tokens.back().kind == 0)
-        tokens.pop_back();
-    const bool fused = !(tokens.size() == 2 && tokens[0].text == left && tokens[1].text == right);
+    const bool fused = !tw::indent::joinsCleanly(left, right, kDialect);
     if (cacheable)
         m_fusionCache.insert(key, fused);
     return fused;

@@ -59,7 +59,9 @@ bool TWOCamlIndenter::record_expr(int n)
         afterFallback = save();
         return fallbackResult;
     };
-    if (expr(n + 1))
+    // Without a "with" of its own ahead the record is a plain one: reading
+    // it first as a copy would read every nested record twice per level.
+    if (!recordCopyMayFollow() || expr(n + 1))
         fallback();
     if (match(WITH, n + 1))
         fallback();
@@ -94,6 +96,43 @@ bool TWOCamlIndenter::record_expr(int n)
     if (match(RBRACE, n))
         return true;
     return end_very_simple_expr(n);
+}
+
+bool TWOCamlIndenter::recordCopyMayFollow() const
+{
+    int depth = 0;
+    int pendingWith = 0;  // "match" and "try" still waiting for theirs
+    for (size_t i = size_t(tokenIndex - 1); i < tt_tokenArray.size(); ++i) {
+        switch (tt_tokenArray[i].num) {
+        case LPAR: case LBRACE: case LBRACKET: case LLIST: case LOBJECT: case LSTREAM:
+        case LBRACKETSUP: case BEGIN: case OBJECT: case STRUCT: case SIG:
+            ++depth;
+            break;
+        case RBRACE:
+            if (depth == 0)
+                return false;
+            --depth;
+            break;
+        case RPAR: case RBRACKET: case RLIST: case ROBJECT: case RSTREAM: case END:
+            if (depth == 0)
+                return true;
+            --depth;
+            break;
+        case MATCH: case TRY:
+            if (depth == 0)
+                ++pendingWith;
+            break;
+        case WITH:
+            if (depth == 0 && pendingWith-- == 0)
+                return true;
+            break;
+        case ENDMARK: case 0:
+            return true;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 bool TWOCamlIndenter::object_expr(int n)

@@ -54,6 +54,9 @@ public:
         int trailing;     // wants a blank after it
         int64_t newline;  // line breaks between the previous token and this one
         QString text;
+        // The compiler reads this token and the next as parts of one token
+        // ("~x:", say): they must stay together.
+        bool gluedToNext = false;
     };
 
     // A save point: the lookahead's index in tt_tokenArray and the length of
@@ -111,14 +114,19 @@ public:
     // own (twocamlindenter.cpp) with room for ten times that. A file of
     // definitions without ";;" nests about six levels per definition.
     static constexpr int kMaxDepth = 100'000;
-    // Rule calls and token reads allowed per run: a fixed allowance plus a
-    // share per token. Real files need about ten per token.
-    static constexpr int64_t kStepBase = 1'000'000;
+    // Rule calls and token reads allowed per phrase: a fixed allowance plus
+    // a share per token the phrase has reached. Real code needs about ten
+    // per token. A budget per phrase keeps one hard phrase from using up
+    // the allowance of a whole file, and a file of many from being refused
+    // for its length.
+    static constexpr int64_t kStepBase = 250'000;
     static constexpr int64_t kStepsPerToken = 200;
 
     int depth = 0;
-    int64_t steps = 0;
-    int64_t stepBudget = 0;
+    int64_t steps = 0;              // in the current phrase
+    qsizetype phraseStart = 0;      // index of the phrase's first token
+    qsizetype furthestToken = 0;    // the furthest tokenIndex read in it
+    void startPhrase();
     bool aborted = false;  // a budget ran out: every later rule and match fails
 
     // Counts one rule call; refused() when a budget has run out.
@@ -224,6 +232,10 @@ public:
     bool list_expr(int n, int closer);  // lists and arrays
     bool stream_expr(int n);
     bool record_expr(int n);
+    // From the lookahead (just after a "{"), whether a "with" that is not a
+    // "match" or "try" one follows before the matching "}": only then can
+    // the record be a copy "{ base with fields }". True when it cannot tell.
+    bool recordCopyMayFollow() const;
     bool object_expr(int n);
     bool object_copy_expr(int n);
     bool if_expr(int n);
@@ -240,9 +252,15 @@ public:
 
 private:
     // Engine details (ocaml_engine.cpp).
-    bool wouldFuse(const QString& left, const QString& right);
+    // The text written since the last blank or line break, at most a few
+    // tokens of it, ending with the token at `index`.
+    QStringView gluedContext(qsizetype index) const;
+    bool wouldFuse(QStringView left, QStringView right);
 
     QHash<QString, bool> m_fusionCache;
+    // Where each token's text starts in `result`, for the tokens written so
+    // far on the path the run has taken.
+    std::vector<qsizetype> m_writtenAt;
 
     // Whether an operand can begin at a token depends on the tokens alone,
     // never on the level or on what came before, so a failure found once

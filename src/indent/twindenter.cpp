@@ -1,6 +1,8 @@
 #include "indent/twindenter.h"
 
 #include "core/tokens.h"
+#include "core/lexers.h"
+#include "indent/lexicalcheck.h"
 #include "indent/twindenter_p.h"
 #include "platform/base/graphemes.h"
 
@@ -41,6 +43,10 @@ QStringView characterAt(QStringView text, qsizetype i)
     return i < table.count() ? table.at(text, i) : QStringView();
 }
 
+// The Caml Light indenter also meets OCaml text (".ml" files under a Caml
+// Light toplevel): the check reads both languages' tokens.
+constexpr auto kDialect = tw::indent::Dialect::CamlLight;
+
 } // namespace
 
 std::optional<QString> TWIndenter::doIndent(const QString& text, int tabVal,
@@ -57,7 +63,8 @@ TWIndenter::DiagnosticSink TWIndenter::setDiagnosticSink(DiagnosticSink sink)
 }
 
 TWIndenter::Engine::Engine(const QString& text, int tabVal, bool indentAfterIn, bool indentFilter)
-    : m_tokens(camlLightTokens(text))
+    : m_text(text)
+    , m_tokens(camlLightTokens(text))
     , indent_after_in(indentAfterIn ? 1 : 0)
     , indent_filter(indentFilter ? 1 : 0)
 {
@@ -73,6 +80,18 @@ TWIndenter::Engine::Engine(const QString& text, int tabVal, bool indentAfterIn, 
     const auto end = std::find_if(m_tokens.begin(), m_tokens.end(),
                                   [](const IndenterToken& t) { return t.kind == 0; });
     m_tokens.erase(end, m_tokens.end());
+    // The positions of the scan that made the tokens are still at hand.
+    m_gluedToNext.assign(m_tokens.size(), false);
+    tw::indent::LexicalScanner compiler(m_text, kDialect);
+    tw::indent::LexicalToken word{-1, -1};
+    for (std::size_t i = 0; i + 1 < m_tokens.size(); ++i) {
+        const qsizetype join = scanUtf16Offset(m_tokens[i].end);
+        if (join != scanUtf16Offset(m_tokens[i + 1].begin))
+            continue;
+        while (word.end <= join && compiler.next(word)) {
+        }
+        m_gluedToNext[i] = word.begin < join && join < word.end;
+    }
     la = m_tokens.empty() ? 0 : m_tokens.front().kind;
     result.reserve(text.size() + text.size() / 4);
 }
@@ -83,6 +102,12 @@ std::optional<QString> TWIndenter::Engine::run()
         phrase();
         if (err)
             return std::nullopt;
+    }
+    // Whatever the rules decided, a result that the compiler would read as
+    // other tokens is refused like a text that does not parse.
+    if (!tw::indent::sameLexicalTokens(m_text, result, kDialect)) {
+        fail(QStringLiteral("indentation would change the tokens"));
+        return std::nullopt;
     }
     return result;
 }
@@ -118,13 +143,18 @@ void TWIndenter::Engine::appendIndent(int indent)
 void TWIndenter::Engine::emitLookahead(int indent)
 {
     const IndenterToken& emitted = m_tokens[m_look];
-    // Every line break before the token gets the token's indentation, so a
-    // blank line carries the indentation of the line after it.
-    for (int64_t i = 0; i < emitted.newlineCount; ++i) {
-        result += u'\n';
+    // Blank lines stay empty; only the token's own line is indented.
+    if (emitted.newlineCount > 0) {
+        for (int64_t i = 0; i < emitted.newlineCount; ++i)
+            result += u'\n';
         appendIndent(indent);
+        m_run.clear();
     }
+    if (m_run.size() >= 8)
+        m_run.erase(m_run.begin(), m_run.begin() + 4);
+    m_run.push_back(result.size());
     result += emitted.text;
+    const bool glued = m_gluedToNext[m_look];
     ++m_look;
     if (m_look == m_tokens.size()) {
         // Blanks and line breaks after the last token are not reproduced.
@@ -133,8 +163,26 @@ void TWIndenter::Engine::emitLookahead(int indent)
     }
     const IndenterToken& next = m_tokens[m_look];
     la = next.kind;
-    if (blankBetween(emitted, next))
+    // Nothing is written at the end of a line, and the two parts of one
+    // token of the compiler's stay together.
+    if (next.newlineCount != 0 || glued)
+        return;
+    if (blankBetween(emitted, next)
+        || !tw::indent::joinsCleanly(gluedContext(), next.text, kDialect)) {
         result += u' ';
+        m_run.clear();
+    }
+}
+
+QStringView TWIndenter::Engine::gluedContext() const
+{
+    // No token of the compiler's reaches across more than a few of ours.
+    constexpr std::size_t kTokens = 4;
+    constexpr qsizetype kUnits = 48;
+    std::size_t first = m_run.size() > kTokens ? m_run.size() - kTokens : 0;
+    while (first + 1 < m_run.size() && result.size() - m_run[first] > kUnits)
+        ++first;
+    return QStringView(result).mid(m_run.empty() ? result.size() : m_run[first]);
 }
 
 bool TWIndenter::Engine::blankBetween(const IndenterToken& emitted, const IndenterToken& next) const

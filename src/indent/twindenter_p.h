@@ -25,6 +25,9 @@ private:
     void emitLookahead(int indent);
     void appendIndent(int indent);
     bool blankBetween(const IndenterToken& emitted, const IndenterToken& next) const;
+    // The text written since the last blank or line break, at most a few
+    // tokens of it.
+    QStringView gluedContext() const;
     void fail(const QString& diagnostic);
 
     // Token runs: every token at `level`, whatever its kind, until the
@@ -50,8 +53,15 @@ private:
     static bool isPlainKind(int kind);
     static bool isFormKind(int kind);
 
+    QString m_text;
     std::vector<IndenterToken> m_tokens;
     std::size_t m_look = 0;  // index of the lookahead token in m_tokens
+    // Per token: the compiler reads it and the next as parts of one token
+    // ("?x:", say), so they must stay together.
+    std::vector<bool> m_gluedToNext;
+    // Where the last few tokens written without a blank between them start
+    // in `result`, the latest last.
+    std::vector<qsizetype> m_run;
 
     int la = 0;              // kind of the lookahead token, 0 at the end
     QString result;

@@ -23,6 +23,8 @@ struct SavePanel {
 };
 
 enum class SaveChangesAnswer { Save, DontSave, Cancel };
+// Reload: take the other program's text; KeepMine: write ours over it.
+enum class ExternalChangeAnswer { Reload, KeepMine, Cancel };
 
 class DialogService {
 public:
@@ -44,11 +46,18 @@ public:
                               std::function<void(bool)> done) = 0;
     // Discard the current changes and go back to the file on disk?
     virtual void askRevert(QWidget* parent, const QString& documentName, std::function<void(bool)> done) = 0;
+    // "The file has been changed by another program": Reload, Keep Mine or
+    // Cancel. For a file that has gone (`deleted`) there is nothing to
+    // reload, and only Keep Mine and Cancel are offered.
+    virtual void askExternalChange(QWidget* parent, const QString& documentName, bool deleted,
+                                   std::function<void(ExternalChangeAnswer)> done) = 0;
     // Lists earlier versions (newest first); `done` gets the index chosen, or -1.
     virtual void chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
                                std::function<void(int)> done) = 0;
     virtual void showError(QWidget* parent, const QString& message, const QString& details,
                            std::function<void()> done = {}) = 0;
+    // "Really Save Preferences", with "Save" (true) and "Dont Save" (false).
+    virtual void askSavePreferences(QWidget* parent, std::function<void(bool)> done) = 0;
 };
 
 } // namespace tw

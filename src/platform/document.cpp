@@ -3,12 +3,12 @@
 #include "platform/base/localized.h"
 #include "platform/documentcontroller.h"
 #include "platform/documentwindow.h"
+#include "platform/safewrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace tw {
@@ -122,6 +122,122 @@ void Document::documentSaved()
     setDocumentEdited(false);
 }
 
+void Document::savePanelFinished(bool) {}
+
+template <typename... A>
+std::function<void(A...)> Document::asking(std::type_identity_t<std::function<void(A...)>> done)
+{
+    ++m_questions;
+    QPointer<Document> self(this);
+    return [self, done](A... answer) {
+        if (self)
+            self->questionEnded();
+        done(answer...);
+    };
+}
+
+void Document::questionEnded()
+{
+    if (m_questions > 0)
+        --m_questions;
+    if (m_questions == 0 && m_autosaveDeferred) {
+        m_autosaveDeferred = false;
+        if (m_edited && !m_filePath.isEmpty() && !m_closing)
+            m_autosaveTimer->start(DocumentController::shared().autosaveDelay());
+    }
+}
+
+bool Document::readFile(const QString& path, bool opened, QString* error)
+{
+    // The stamp is taken before the read: a change landing in between makes
+    // the next write ask, instead of passing unseen.
+    QByteArray bytes;
+    const FileStamp stamp = FileStamp::of(path, &bytes);
+    QString why;
+    if (!read(path, typeOfPath(path), &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    m_stamp = stamp;
+    if (opened) {
+        m_openedPath = QFileInfo(path).absoluteFilePath();
+        m_openedBytes = bytes;
+    }
+    return true;
+}
+
+Document::InPlace Document::diskState()
+{
+    const FileStamp now = FileStamp::of(m_filePath);
+    if (now.sameContents(m_stamp)) {
+        m_stamp.modified = now.modified;  // only touched
+        return InPlace::Clean;
+    }
+    return now.exists ? InPlace::Changed : InPlace::Deleted;
+}
+
+bool Document::keepOursAsVersion()
+{
+    const DocumentData d = data(m_fileType);
+    return d.ok && DocumentController::shared().versions().keep(m_filePath, d.bytes);
+}
+
+bool Document::keepDiskAsVersion()
+{
+    QFile f(m_filePath);
+    if (!f.exists())
+        return true;  // nothing there to lose
+    return f.open(QIODevice::ReadOnly) && DocumentController::shared().versions().keep(m_filePath, f.readAll());
+}
+
+void Document::resolveExternalChange(bool deleted, std::function<void(bool)> done)
+{
+    if (m_window && m_window->isVisible()) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    QPointer<Document> self(this);
+    dialogs().askExternalChange(
+        m_window, displayName(), deleted,
+        asking<ExternalChangeAnswer>([self, done](ExternalChangeAnswer answer) {
+            if (!self)
+                return;
+            auto fail = [&](const QString& why) {
+                self->dialogs().showError(self->m_window, localized(QStringLiteral("Save failed")).arg(self->displayName()),
+                                          why);
+                done(false);
+            };
+            switch (answer) {
+            case ExternalChangeAnswer::Reload: {
+                if (!self->keepOursAsVersion()) {
+                    fail(localized(QStringLiteral("Version not kept")));
+                    return;
+                }
+                QString error;
+                if (!self->revertNow(&error)) {
+                    self->dialogs().showError(self->m_window,
+                                              localized(QStringLiteral("Revert failed")).arg(self->displayName()), error);
+                }
+                done(false);  // the other program's text stands; ours was not written
+                break;
+            }
+            case ExternalChangeAnswer::KeepMine:
+                if (!self->keepDiskAsVersion()) {
+                    fail(localized(QStringLiteral("Version not kept")));
+                    return;
+                }
+                // What is there now is what we knowingly replace.
+                self->m_stamp = FileStamp::of(self->m_filePath);
+                self->writeExplicitly(self->m_filePath, done);
+                break;
+            case ExternalChangeAnswer::Cancel:
+                done(false);
+                break;
+            }
+        }));
+}
+
 bool Document::commitWrite(const QString& path, const QByteArray& bytes, bool keepVersionStrictly, QString* error)
 {
     // The bytes on disk before the first in-place write of this session are
@@ -138,37 +254,65 @@ bool Document::commitWrite(const QString& path, const QByteArray& bytes, bool ke
         if (kept)
             m_versionedPath = path;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    QString why;
+    if (!DocumentController::shared().fileWriter()(path, bytes, &why)) {
         if (error)
-            *error = out.errorString();
+            *error = why;
         return false;
     }
     m_versionedPath = path;  // later writes this session replace our own bytes
+    m_stamp = FileStamp::written(path, bytes);
     setFile(path);
     documentSaved();
     emit saved();
     return true;
 }
 
-bool Document::autosave()
+Document::InPlace Document::writeInPlace(QString* error)
 {
-    m_autosaveTimer->stop();
-    if (m_filePath.isEmpty() || !m_edited || m_saving)
-        return !m_edited;
+    if (!m_edited)
+        return InPlace::Clean;
+    if (m_filePath.isEmpty())
+        return InPlace::Refused;
     const DocumentData d = data(m_fileType);
     // Never replace characters behind the user's back: the document stays
     // edited and an explicit save asks.
     if (!d.ok || d.lossy)
+        return InPlace::Refused;
+    const InPlace disk = diskState();
+    if (disk != InPlace::Clean)
+        return disk;
+    return commitWrite(m_filePath, d.bytes, true, error) ? InPlace::Written : InPlace::Failed;
+}
+
+bool Document::autosave()
+{
+    m_autosaveTimer->stop();
+    if (m_filePath.isEmpty() || !m_edited)
+        return !m_edited;
+    if (m_questions > 0) {
+        m_autosaveDeferred = true;
         return false;
-    return commitWrite(m_filePath, d.bytes, true, nullptr);
+    }
+    const InPlace r = writeInPlace(nullptr);
+    if ((r == InPlace::Changed || r == InPlace::Deleted) && !m_closing)
+        resolveExternalChange(r == InPlace::Deleted, [](bool) {});
+    return r == InPlace::Written || r == InPlace::Clean;
+}
+
+void Document::saveBeforeEnding()
+{
+    m_autosaveTimer->stop();
+    const InPlace r = writeInPlace(nullptr);
+    if (r == InPlace::Changed || r == InPlace::Deleted)
+        keepOursAsVersion();
 }
 
 void Document::save(SaveOperation op, std::function<void(bool)> done)
 {
     if (!done)
         done = [](bool) {};
-    if (m_saving) {
+    if (m_questions > 0) {
         done(false);
         return;
     }
@@ -203,18 +347,21 @@ void Document::runSavePanel(std::function<void(bool)> done)
         done(false);
         return;
     }
-    m_saving = true;
     QPointer<Document> self(this);
-    dialogs().chooseSaveLocation(m_window, *panel, [self, panel, done](const QString& path) {
+    auto finished = [self, done](bool saved) {
+        if (self)
+            self->savePanelFinished(saved);
+        done(saved);
+    };
+    dialogs().chooseSaveLocation(m_window, *panel, asking<const QString&>([self, panel, finished](const QString& path) {
         if (!self)
             return;
-        self->m_saving = false;
         if (path.isEmpty()) {
-            done(false);
+            finished(false);
             return;
         }
-        self->writeExplicitly(QFileInfo(path).absoluteFilePath(), done);
-    });
+        self->writeExplicitly(QFileInfo(path).absoluteFilePath(), finished);
+    }));
 }
 
 void Document::writeExplicitly(const QString& path, std::function<void(bool)> done)
@@ -224,6 +371,14 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         dialogs().showError(m_window, localized(QStringLiteral("Save failed")).arg(displayName()), d.errorMessage);
         done(false);
         return;
+    }
+    // Into our own file only over what we last read or wrote.
+    if (!m_filePath.isEmpty() && path == m_filePath) {
+        const InPlace disk = diskState();
+        if (disk == InPlace::Changed || disk == InPlace::Deleted) {
+            resolveExternalChange(disk == InPlace::Deleted, std::move(done));
+            return;
+        }
     }
     auto write = [this, path, bytes = d.bytes, done] {
         QString error;
@@ -238,31 +393,53 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         write();
         return;
     }
-    m_saving = true;
     QPointer<Document> self(this);
-    dialogs().askLossySave(m_window, displayName(), d.encodingName, [self, write, done](bool anyway) {
+    dialogs().askLossySave(m_window, displayName(), d.encodingName, asking<bool>([self, write, done](bool anyway) {
         if (!self)
             return;
-        self->m_saving = false;
         if (anyway)
             write();
         else
             done(false);
-    });
+    }));
 }
 
 void Document::canClose(std::function<void(bool)> done)
 {
-    if (!m_edited || autosave()) {
+    if (!m_edited) {
         done(true);
         return;
+    }
+    // A question of ours is up: it is answered first, never stacked on.
+    if (m_questions > 0) {
+        if (m_window && m_window->isVisible()) {
+            m_window->raise();
+            m_window->activateWindow();
+        }
+        done(false);
+        return;
+    }
+    m_autosaveTimer->stop();
+    const InPlace written = writeInPlace(nullptr);
+    switch (written) {
+    case InPlace::Clean:
+    case InPlace::Written:
+        done(true);
+        return;
+    case InPlace::Changed:
+    case InPlace::Deleted:
+        resolveExternalChange(written == InPlace::Deleted, std::move(done));
+        return;
+    case InPlace::Refused:
+    case InPlace::Failed:
+        break;
     }
     if (m_window && m_window->isVisible()) {
         m_window->raise();
         m_window->activateWindow();
     }
     QPointer<Document> self(this);
-    dialogs().askSaveChanges(m_window, displayName(), [self, done](SaveChangesAnswer answer) {
+    dialogs().askSaveChanges(m_window, displayName(), asking<SaveChangesAnswer>([self, done](SaveChangesAnswer answer) {
         if (!self)
             return;
         switch (answer) {
@@ -276,7 +453,7 @@ void Document::canClose(std::function<void(bool)> done)
             done(false);
             break;
         }
-    });
+    }));
 }
 
 void Document::performClose(QObject*)
@@ -305,36 +482,74 @@ bool Document::revertNow(QString* error)
 {
     if (m_filePath.isEmpty())
         return false;
-    QString why;
-    if (!read(m_filePath, m_fileType, &why)) {
-        if (error)
-            *error = why;
+    if (!readFile(m_filePath, false, error))
         return false;
-    }
     documentSaved();
     return true;
+}
+
+bool Document::wroteOpenedFile() const
+{
+    return m_openedBytes && m_filePath == m_openedPath && m_versionedPath == m_openedPath;
+}
+
+bool Document::revertToOpened(QString* error)
+{
+    if (m_filePath.isEmpty())
+        return false;
+    // Until we first write into the file it still holds the opened text, or
+    // what another program put there since: reading it again is the revert.
+    if (!wroteOpenedFile())
+        return revertNow(error);
+    // Nothing the window or the file holds is thrown away: both are kept as
+    // versions before the opened bytes come back.
+    QByteArray disk;
+    const FileStamp now = FileStamp::of(m_filePath, &disk);
+    const bool diskIsOpened = now.exists && now.hash == FileStamp::hashOf(*m_openedBytes);
+    VersionStore& store = DocumentController::shared().versions();
+    const bool kept = (diskIsOpened || !now.exists || store.keep(m_filePath, disk))
+                      && (!m_edited || keepOursAsVersion());
+    if (!kept) {
+        if (error)
+            *error = localized(QStringLiteral("Version not kept"));
+        return false;
+    }
+    if (!diskIsOpened) {
+        QString why;
+        if (!DocumentController::shared().fileWriter()(m_filePath, *m_openedBytes, &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        m_versionedPath = m_filePath;
+    }
+    return revertNow(error);
 }
 
 void Document::revertToSaved(QObject*)
 {
     if (m_filePath.isEmpty())
         return;
+    m_autosaveTimer->stop();
     auto revert = [self = QPointer<Document>(this)] {
         if (!self)
             return;
         QString error;
-        if (!self->revertNow(&error))
+        if (!self->revertToOpened(&error))
             self->dialogs().showError(self->m_window, localized(QStringLiteral("Revert failed")).arg(self->displayName()),
                                       error);
     };
-    if (!m_edited) {
+    // Edits already written in place are edits too.
+    const bool differs = m_edited
+                         || (wroteOpenedFile() && FileStamp::of(m_filePath).hash != FileStamp::hashOf(*m_openedBytes));
+    if (!differs) {
         revert();
         return;
     }
-    dialogs().askRevert(m_window, displayName(), [revert](bool yes) {
+    dialogs().askRevert(m_window, displayName(), asking<bool>([revert](bool yes) {
         if (yes)
             revert();
-    });
+    }));
 }
 
 void Document::browseVersions(QObject*)
@@ -346,10 +561,10 @@ void Document::browseVersions(QObject*)
     for (const auto& v : all)
         labels << versionLabel(v);
     QPointer<Document> self(this);
-    dialogs().chooseVersion(m_window, displayName(), labels, [self](int index) {
+    dialogs().chooseVersion(m_window, displayName(), labels, asking<int>([self](int index) {
         if (self && index >= 0)
             self->restoreVersion(index);
-    });
+    }));
 }
 
 void Document::restoreVersion(int index)
@@ -369,9 +584,12 @@ void Document::restoreVersion(int index)
         return;
     }
     // Unsaved edits go to disk first, so that they become a version too.
-    if (m_edited && !autosave()) {
-        fail(localized(QStringLiteral("Restore needs save")));
-        return;
+    if (m_edited) {
+        const InPlace r = writeInPlace(nullptr);
+        if (r != InPlace::Written && r != InPlace::Clean) {
+            fail(localized(QStringLiteral("Restore needs save")));
+            return;
+        }
     }
     QByteArray current;
     if (QFile f(m_filePath); f.open(QIODevice::ReadOnly))
@@ -382,16 +600,16 @@ void Document::restoreVersion(int index)
     }
     m_versionedPath = m_filePath;
     QString error;
-    QSaveFile out(m_filePath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*chosen) != chosen->size() || !out.commit()) {
-        fail(out.errorString());
+    const auto& writeFile = DocumentController::shared().fileWriter();
+    if (!writeFile(m_filePath, *chosen, &error)) {
+        fail(error);
         return;
     }
     if (!revertNow(&error)) {
         // The restored bytes do not read: put the file back as it was.
-        QSaveFile back(m_filePath);
-        if (back.open(QIODevice::WriteOnly) && back.write(current) == current.size())
-            back.commit();
+        QString ignored;
+        if (writeFile(m_filePath, current, &ignored))
+            m_stamp = FileStamp::written(m_filePath, current);
         fail(error);
     }
 }

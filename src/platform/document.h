@@ -4,10 +4,16 @@
 // the subclass's read and data hooks. Documents autosave in place: a
 // document with a file is written back a moment after each change, and on
 // close and quit; an untitled one asks before its text is thrown away.
-// Every write goes through QSaveFile, so a failed save leaves the file on
-// disk as it was.
+// Every write replaces the file at once, so a failed save leaves the file on
+// disk as it was, and every write into the document's own file first checks
+// that the file still holds what we last read or wrote: another program's
+// changes are never overwritten without asking, and whichever text loses is
+// kept as a version. No autosave runs while one of the document's questions
+// is showing. Revert goes back to the text the file had when the document
+// was opened.
 
 #include "platform/dialogservice.h"
+#include "platform/filestamp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,6 +21,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 class QAction;
 class QTimer;
@@ -84,13 +92,27 @@ public:
     enum class SaveOperation { Save, SaveAs };
     void save(SaveOperation op, std::function<void(bool saved)> done);
     // Writes a document that has a file in place, unless characters would be
-    // lost or the write fails; true when the file now holds the text.
+    // lost, a question is showing, another program changed the file (then
+    // the window asks what to do) or the write fails; true when the file
+    // now holds the text.
     bool autosave();
-    // Autosaves or asks the unsaved-changes question; `done(true)` when the
+    // Autosaves or asks the unsaved-changes question (or, for a file changed
+    // by another program, what to do about it); `done(true)` when the
     // document may be closed.
     void canClose(std::function<void(bool)> done);
     // Reads the file again (no question).
     bool revertNow(QString* error = nullptr);
+    // Goes back to the text the file had when the document was opened (no
+    // question). Once we have written into that file, what the file and the
+    // window hold instead is kept as a version, the file gets the opened
+    // bytes back and is read again; before that, the file is read again.
+    bool revertToOpened(QString* error = nullptr);
+    // As the application ends without questions: writes the text in place
+    // when that loses nothing. When another program has changed or removed
+    // the file, the file is left as it is and our text is kept as a version.
+    void saveBeforeEnding();
+    // One of the document's questions or panels is showing.
+    bool isAsking() const { return m_questions > 0; }
 
 signals:
     void documentEditedChanged(bool edited);
@@ -103,6 +125,9 @@ protected:
     void noteChange();
     // The text was saved or read: the subclass resets its own modified state.
     virtual void documentSaved();
+    // A save begun from the save panel has ended: written, or not (the panel
+    // or a question after it was cancelled, or the write failed).
+    virtual void savePanelFinished(bool saved);
 
     DialogService& dialogs() const;
 
@@ -113,7 +138,29 @@ private:
     void setFile(const QString& path);
     void setUntitledNumber(int n) { m_untitledNumber = n; }
     int untitledNumber() const { return m_untitledNumber; }
+    enum class InPlace { Clean, Written, Refused, Changed, Deleted, Failed };
+
     void makeWindowControllers();
+    // Reads `path` and records what it held; `opened` when this is the
+    // document's first read (what Revert goes back to).
+    bool readFile(const QString& path, bool opened, QString* error);
+    // Writes the text into the document's file unless that loses characters
+    // or another program changed the file.
+    InPlace writeInPlace(QString* error);
+    // How the file on disk stands against what we last read or wrote.
+    InPlace diskState();
+    // Asks what to do about another program's change, then does it;
+    // `done(true)` once our text is in the file.
+    void resolveExternalChange(bool deleted, std::function<void(bool)> done);
+    // Keeps our text, or the file's current bytes, as a version.
+    bool keepOursAsVersion();
+    // We have written into the file the document was opened from.
+    bool wroteOpenedFile() const;
+    bool keepDiskAsVersion();
+    // Counts a question or panel while it shows; `done` runs after.
+    template <typename... A>
+    std::function<void(A...)> asking(std::type_identity_t<std::function<void(A...)>> done);
+    void questionEnded();
     void runSavePanel(std::function<void(bool)> done);
     void writeExplicitly(const QString& path, std::function<void(bool)> done);
     bool commitWrite(const QString& path, const QByteArray& bytes, bool keepVersionStrictly, QString* error);
@@ -123,10 +170,14 @@ private:
     QString m_filePath;
     QString m_fileType;
     QString m_versionedPath;  // the file whose earlier bytes were kept this session
+    FileStamp m_stamp;        // what the file held when we last read or wrote it
+    QString m_openedPath;     // the file the document was opened from
+    std::optional<QByteArray> m_openedBytes;  // and the bytes it held then
     int m_untitledNumber = 0;
     bool m_edited = false;
     bool m_closing = false;
-    bool m_saving = false;
+    int m_questions = 0;      // questions and panels showing
+    bool m_autosaveDeferred = false;  // an autosave fell due while asking
     DocumentWindow* m_window = nullptr;
     QTimer* m_autosaveTimer = nullptr;
 };

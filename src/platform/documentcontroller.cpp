@@ -4,6 +4,7 @@
 #include "platform/document.h"
 #include "platform/documentwindow.h"
 #include "platform/qtdialogservice.h"
+#include "platform/safewrite.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ DocumentController::DocumentController()
       m_ownDialogs(std::make_unique<QtDialogService>()),
       m_dialogs(m_ownDialogs.get()),
       m_versions(std::make_unique<VersionStore>()),
+      m_writer(writeFileSafely),
       m_quit([] { QCoreApplication::quit(); })
 {
     // However the application ends, what can be saved in place is saved and
@@ -34,6 +36,11 @@ DocumentController::DocumentController()
 void DocumentController::setDialogService(DialogService* service)
 {
     m_dialogs = service ? service : m_ownDialogs.get();
+}
+
+void DocumentController::setFileWriter(FileWriter writer)
+{
+    m_writer = writer ? std::move(writer) : FileWriter(writeFileSafely);
 }
 
 DialogService& DocumentController::dialogs() const
@@ -177,7 +184,7 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
             *error = localized(QStringLiteral("No such file"));
         return nullptr;
     }
-    if (!doc->read(absolute, QFileInfo(absolute).suffix(), &why)) {
+    if (!doc->readFile(absolute, true, &why)) {
         if (error)
             *error = why;
         return nullptr;
@@ -269,7 +276,7 @@ void DocumentController::closeAllDocuments()
 {
     const QList<Document*> all = documents();
     for (Document* d : all) {
-        d->autosave();
+        d->saveBeforeEnding();
         d->close();
     }
     // Delete at once, with those already on their way out: this may run
@@ -277,6 +284,14 @@ void DocumentController::closeAllDocuments()
     for (const QPointer<Document>& d : std::as_const(m_leaving))
         delete d.data();
     m_leaving.clear();
+}
+
+void DocumentController::terminateWithoutQuestions()
+{
+    m_reviewing = false;
+    closeAllDocuments();
+    if (m_quit)
+        m_quit();
 }
 
 } // namespace tw

@@ -34,6 +34,12 @@ public:
     VersionStore& versions() { return *m_versions; }
     void setVersionStore(std::unique_ptr<VersionStore> store) { m_versions = std::move(store); }
 
+    // How files are written: all at once, a failure leaving the file as it
+    // was and saying why. Tests put a failing writer here.
+    using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes, QString* error)>;
+    void setFileWriter(FileWriter writer);
+    const FileWriter& fileWriter() const { return m_writer; }
+
     // How long after the last change a document with a file is written back.
     void setAutosaveDelay(int ms) { m_autosaveDelay = ms; }
     int autosaveDelay() const { return m_autosaveDelay; }
@@ -64,8 +70,13 @@ public:
     // Each document in turn may be closed (autosaved, or the user answered);
     // `done(false)` when the user cancelled.
     void reviewUnsavedDocuments(std::function<void(bool)> done);
-    // Closes every document at once, after autosaving what can be.
+    // Closes every document at once, after saving in place what can be
+    // saved without a question (Document::saveBeforeEnding).
     void closeAllDocuments();
+    // Ends as Quit does, without any question: what can be saved in place is
+    // saved, every document closes (its toplevel stopped), and the
+    // application quits. For a termination signal.
+    void terminateWithoutQuestions();
 
     // The untitled name with number n ("Untitled", "Untitled 2", ...).
     static QString untitledName(int n);
@@ -92,6 +103,7 @@ private:
     std::unique_ptr<DialogService> m_ownDialogs;
     DialogService* m_dialogs = nullptr;
     std::unique_ptr<VersionStore> m_versions;
+    FileWriter m_writer;
     QList<QPointer<Document>> m_documents;  // in creation order
     QList<QPointer<Document>> m_recent;     // most recently activated first
     QPointer<Document> m_announced;         // the current document last announced

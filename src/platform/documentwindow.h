@@ -20,8 +20,12 @@ public:
 
     Document* document() const;
 
-    // Restores the frame stored under `name` and stores it from now on.
+    // Restores the frame stored under `name` and stores it from now on. The
+    // frame is kept inside the available area of its screen, no smaller
+    // than the minimum unless the screen is.
     void setFrameAutosaveName(const QString& name);
+    static constexpr int kMinimumWidth = 400;
+    static constexpr int kMinimumHeight = 300;
     QString frameAutosaveName() const { return m_frameName; }
 
     QMenu* createPopupMenu() override { return nullptr; }
@@ -32,16 +36,19 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void storeFrame();
+    void fitOnScreen();
 
     QPointer<Document> m_document;
     QString m_frameName;
     bool m_closeAllowed = false;
     bool m_restoring = false;
+    bool m_fitted = false;  // fitted again once shown
 };
 
 } // namespace tw

@@ -189,6 +189,28 @@ void QtDialogService::askRevert(QWidget* parent, const QString& documentName, st
     presentModal(box, parent);
 }
 
+void QtDialogService::askExternalChange(QWidget* parent, const QString& documentName, bool deleted,
+                                        std::function<void(ExternalChangeAnswer)> done)
+{
+    QMessageBox* box = questionBox(parent, QMessageBox::Warning, localized(QStringLiteral("External change question")),
+                                   localized(deleted ? QStringLiteral("External delete info")
+                                                     : QStringLiteral("External change info"))
+                                       .arg(documentName));
+    QPushButton* reload = nullptr;
+    if (!deleted)
+        reload = box->addButton(localized(QStringLiteral("Reload")), QMessageBox::AcceptRole);
+    QPushButton* mine = box->addButton(localized(QStringLiteral("Keep Mine")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    QObject::connect(box, &QDialog::finished, box, [box, reload, mine, done](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        done(reload && clicked == reload ? ExternalChangeAnswer::Reload
+             : clicked == mine          ? ExternalChangeAnswer::KeepMine
+                                        : ExternalChangeAnswer::Cancel);
+    });
+    presentModal(box, parent);
+}
+
 void QtDialogService::chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
                                     std::function<void(int)> done)
 {
@@ -227,6 +249,17 @@ void QtDialogService::showError(QWidget* parent, const QString& message, const Q
         if (done)
             done();
     });
+    presentModal(box, parent);
+}
+
+void QtDialogService::askSavePreferences(QWidget* parent, std::function<void(bool)> done)
+{
+    // Save first, Don't Save second, no informative text.
+    QMessageBox* box = questionBox(parent, QMessageBox::NoIcon, localized(QStringLiteral("Really Save Preferences")), {});
+    QPushButton* save = box->addButton(localized(QStringLiteral("Save")), QMessageBox::AcceptRole);
+    box->addButton(localized(QStringLiteral("Dont Save")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(save);
+    QObject::connect(box, &QDialog::finished, box, [box, save, done](int) { done(box->clickedButton() == save); });
     presentModal(box, parent);
 }
 

@@ -17,10 +17,13 @@ public:
     void askLossySave(QWidget* parent, const QString& documentName, const QString& encodingName,
                       std::function<void(bool)> done) override;
     void askRevert(QWidget* parent, const QString& documentName, std::function<void(bool)> done) override;
+    void askExternalChange(QWidget* parent, const QString& documentName, bool deleted,
+                           std::function<void(ExternalChangeAnswer)> done) override;
     void chooseVersion(QWidget* parent, const QString& documentName, const QStringList& versions,
                        std::function<void(int)> done) override;
     void showError(QWidget* parent, const QString& message, const QString& details,
                    std::function<void()> done) override;
+    void askSavePreferences(QWidget* parent, std::function<void(bool)> done) override;
 };
 
 // Adds the extension of the first allowed type unless the path already ends

@@ -55,6 +55,24 @@ QString lines(int count)
     return out;
 }
 
+// Quoted strings holding what would otherwise be quotes, comment brackets,
+// phrase ends and other delimiters, among ordinary code.
+const QString kQuoted = QStringLiteral(
+    "let q = {|x;;y|};;\n"
+    "let r = {id|a \"b\" (* c |} |i} d|id} ^ \"{|\";;\n"
+    "(* {|*)|} still a comment *) let s = {|\n"
+    "  two lines \\ ' ` ;; (*\n"
+    "|};;\n"
+    "let t = \"|}\" and u = {ab|{|x|}|ab};;\n");
+
+QString quotedLines(int count)
+{
+    QString out = QStringLiteral("let long = {big|\n");
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("  line %1 \" (* ;; |} |bi} |bigg}\n").arg(i);
+    return out + QStringLiteral("|big};;\nlet after = \"x\" (* c *);;\n");
+}
+
 void apply(TWInputView& view, const Step& step)
 {
     if (step.pos >= 0 && step.op != Step::Insert && step.op != Step::Remove)
@@ -161,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"ReturnAndIndentation", QStringLiteral("let f x =\n  match x with\n\t| 0 -> 1"),
                {pressReturn(9), pressReturn(), type(QStringLiteral("y")), pressReturn(24),
                 type(QStringLiteral("| _ -> 2;;\n")), pressReturn()}},
+        Script{"QuotedStringDelimitersTypedAndDeleted", kQuoted,
+               {type(QStringLiteral("{|"), 8), type(QStringLiteral("|}"), 40), type(QStringLiteral("{id|"), 12),
+                backspace(), backspace(), type(QStringLiteral("d|")), type(QStringLiteral("|id}")),
+                removeAt(0, 2), insert(0, QStringLiteral("{|")), type(QStringLiteral("\""), 5),
+                type(QStringLiteral("(*"), 20), type(QStringLiteral("*)"), 30), removeAt(8, 4),
+                type(QStringLiteral(" |}"), 3), type(QStringLiteral("{ab|"), 0), backspace(),
+                type(QStringLiteral("c|")), undo(), undo(), redo()}},
+        Script{"QuotedStringIdEditedAtBothEnds", QStringLiteral("let r = {id|a|i b|id};;\nlet z = 1;;\n"),
+               {type(QStringLiteral("x"), 10), backspace(), backspace(), type(QStringLiteral("i"), 9),
+                type(QStringLiteral("_"), 20), backspace(), removeAt(19, 1), type(QStringLiteral("d"), 17),
+                type(QStringLiteral("|"), 9), removeAt(9, 1), removeAt(8, 1), type(QStringLiteral("{"), 8)}},
+        Script{"LongQuotedStringAcrossWindows", quotedLines(60),
+               {type(QStringLiteral("x"), 1200), removeAt(600, 3), insert(900, QStringLiteral("|big}")),
+                removeAt(900, 5), insert(16, QStringLiteral("|big}")), removeAt(16, 5), type(QStringLiteral("{|"), 0),
+                removeAt(0, 2), removeAt(15, 1), type(QStringLiteral("|"), 15), insert(300, lines(20)),
+                type(QStringLiteral("|}"), 2000)}},
         Script{"OperatorsAtTheEnd", QStringLiteral("a +"),
                {type(QStringLiteral("=")), type(QStringLiteral(" b ||")), type(QStringLiteral(" c")),
                 backspace(), backspace(), backspace(), type(QStringLiteral("*)"))}}),
@@ -168,51 +202,90 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random edits over an alphabet rich in the characters that make the lexer
 // look ahead or change state; seeded so a failure repeats.
+const QStringList kFuzzPieces = {
+    QStringLiteral("("), QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("\""),
+    QStringLiteral("'"), QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral(" "),
+    QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(";;"),
+    QStringLiteral("a"), QStringLiteral("let"), QStringLiteral("in"), QStringLiteral("0x"),
+    QStringLiteral("1."), QStringLiteral("e"), QStringLiteral("-"), QStringLiteral(">"),
+    QStringLiteral("|"), QStringLiteral("]"), QStringLiteral("["), QStringLiteral("{"),
+    QStringLiteral("<"), QStringLiteral("}"), QStringLiteral("+"), QStringLiteral("="),
+    QStringLiteral("!"), QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("x"),
+    QStringLiteral("\u0301"), QStringLiteral("\U0001F600"), QStringLiteral("\u00E9"),
+    QStringLiteral("(*"), QStringLiteral("*)"), QStringLiteral("' '"), QStringLiteral("\\n"),
+    QStringLiteral("{|"), QStringLiteral("|}"), QStringLiteral("{ab|"), QStringLiteral("|ab}"),
+    QStringLiteral("_"), QStringLiteral("b"),
+};
+
+void randomEdits(const QString& initial, quint32 seed, int rounds)
+{
+    QRandomGenerator rng(seed);
+    auto view = makePane(initial);
+    for (int round = 0; round < rounds; ++round) {
+        const int len = view->textLength();
+        const int pos = len > 0 ? int(rng.bounded(len + 1)) : 0;
+        const int what = int(rng.bounded(10));
+        const QString before = view->rawText();
+        if (what < 6 || len == 0) {
+            QString text;
+            const int n = 1 + int(rng.bounded(what == 0 ? 8 : 2));
+            for (int i = 0; i < n; ++i)
+                text += kFuzzPieces[int(rng.bounded(kFuzzPieces.size()))];
+            insertAt(*view, pos, text);
+        } else if (what < 9) {
+            const int n = std::min(len - pos, 1 + int(rng.bounded(what == 8 ? 40 : 3)));
+            if (n > 0)
+                removeRange(*view, pos, n);
+        } else {
+            view->undo();
+        }
+        // A selection somewhere, so that the phrase values are checked
+        // for more than the caret an edit leaves.
+        if (rng.bounded(4) == 0) {
+            const int now = view->textLength();
+            placeCaret(*view, int(rng.bounded(now + 1)), int(rng.bounded(now + 1)));
+        }
+        ASSERT_TRUE(matchesFromScratch(*view))
+            << "seed " << seed << " round " << round << " edit at " << pos << "\nbefore: "
+            << before.toStdString() << "\nafter:  " << view->rawText().toStdString();
+    }
+}
+
 TEST(DifferentialFuzz, RandomEditsKeepTheTokensEqualToAFromScratchLex)
 {
-    const QStringList pieces = {
-        QStringLiteral("("), QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("\""),
-        QStringLiteral("'"), QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral(" "),
-        QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(";;"),
-        QStringLiteral("a"), QStringLiteral("let"), QStringLiteral("in"), QStringLiteral("0x"),
-        QStringLiteral("1."), QStringLiteral("e"), QStringLiteral("-"), QStringLiteral(">"),
-        QStringLiteral("|"), QStringLiteral("]"), QStringLiteral("["), QStringLiteral("{"),
-        QStringLiteral("<"), QStringLiteral("}"), QStringLiteral("+"), QStringLiteral("="),
-        QStringLiteral("!"), QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("x"),
-        QStringLiteral("\u0301"), QStringLiteral("\U0001F600"), QStringLiteral("\u00E9"),
-        QStringLiteral("(*"), QStringLiteral("*)"), QStringLiteral("' '"), QStringLiteral("\\n"),
-    };
-    for (quint32 seed : {7u, 1234u, 99991u}) {
-        QRandomGenerator rng(seed);
-        auto view = makePane(kProgram);
-        for (int round = 0; round < 400; ++round) {
-            const int len = view->textLength();
-            const int pos = len > 0 ? int(rng.bounded(len + 1)) : 0;
-            const int what = int(rng.bounded(10));
-            const QString before = view->rawText();
-            if (what < 6 || len == 0) {
-                QString text;
-                const int n = 1 + int(rng.bounded(what == 0 ? 8 : 2));
-                for (int i = 0; i < n; ++i)
-                    text += pieces[int(rng.bounded(pieces.size()))];
-                insertAt(*view, pos, text);
-            } else if (what < 9) {
-                const int n = std::min(len - pos, 1 + int(rng.bounded(what == 8 ? 40 : 3)));
-                if (n > 0)
-                    removeRange(*view, pos, n);
-            } else {
-                view->undo();
-            }
-            // A selection somewhere, so that the phrase values are checked
-            // for more than the caret an edit leaves.
-            if (rng.bounded(4) == 0) {
-                const int now = view->textLength();
-                placeCaret(*view, int(rng.bounded(now + 1)), int(rng.bounded(now + 1)));
-            }
-            ASSERT_TRUE(matchesFromScratch(*view))
-                << "seed " << seed << " round " << round << " edit at " << pos << "\nbefore: "
-                << before.toStdString() << "\nafter:  " << view->rawText().toStdString();
-        }
+    for (quint32 seed : {7u, 1234u, 99991u})
+        randomEdits(kProgram, seed, 400);
+}
+
+TEST(DifferentialFuzz, RandomEditsAmongQuotedStrings)
+{
+    for (quint32 seed : {5u, 777u})
+        randomEdits(kQuoted, seed, 400);
+    randomEdits(quotedLines(40), 31337u, 200);
+}
+
+// Once every delimiter id has been given a code, a quoted string of a new id
+// cannot tell its id from the state kept with its tokens: lexing must then
+// resume outside it and never line up inside it.
+TEST(DifferentialFuzz, QuotedStringsWhoseIdsHaveNoCodeOfTheirOwn)
+{
+    for (int i = 0; stringStateCode({ColouringStringState::InQuotedString, QString(i + 1, u'z')})
+                    != kUnnamedQuotedString;
+         ++i) {
+    }
+    // Ids that no other test uses, so that none of them has a code here.
+    QString program = kQuoted;
+    program.replace(QStringLiteral("{|"), QStringLiteral("{nc|")).replace(QStringLiteral("|}"), QStringLiteral("|nc}"));
+    program.replace(QStringLiteral("id"), QStringLiteral("noc")).replace(QStringLiteral("ab"), QStringLiteral("nocb"));
+    for (const QString& id : {QStringLiteral("nc"), QStringLiteral("noc"), QStringLiteral("nocb")})
+        ASSERT_EQ(stringStateCode({ColouringStringState::InQuotedString, id}), kUnnamedQuotedString);
+    for (quint32 seed : {3u, 2024u})
+        randomEdits(program, seed, 300);
+    auto view = makePane(quotedLines(30).replace(QStringLiteral("big"), QStringLiteral("nocbig")));
+    for (const Step& step : {type(QStringLiteral("x"), 700), removeAt(300, 4), insert(18, QStringLiteral("|nocbig}")),
+                             removeAt(18, 8), type(QStringLiteral("{nocb|"), 0), removeAt(0, 6)}) {
+        apply(*view, step);
+        ASSERT_TRUE(matchesFromScratch(*view));
     }
 }
 
@@ -224,7 +297,8 @@ TEST(DifferentialFuzz, EditBlocksWithSeveralEditsAndTheirUndo)
         QStringLiteral("("), QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("\""),
         QStringLiteral("'"), QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral(";;"),
         QStringLiteral("a"), QStringLiteral("(*"), QStringLiteral("*)"), QStringLiteral("\u00E9"),
-        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U0001F600"), QStringLiteral("{|"), QStringLiteral("|}"), QStringLiteral("{a|"),
+        QStringLiteral("|a}"),
     };
     for (quint32 seed : {11u, 4242u}) {
         QRandomGenerator rng(seed);

@@ -59,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"TerminatorInAComment", QStringLiteral("(* a;;b *) c"), 3, 3, true, {}, {0, 12}},
         PhraseCase{"TerminatorInAString", QStringLiteral("\"a;;b\" c;;d"), 2, 2, false, {0, 10}, {10, 1}},
         PhraseCase{"NoTerminator", QStringLiteral("let x = 1"), 4, 4, true, {}, {0, 9}},
-        PhraseCase{"TripleSemicolon", QStringLiteral("a;;;b"), 5, 5, true, {}, {3, 2}}),
+        PhraseCase{"TripleSemicolon", QStringLiteral("a;;;b"), 5, 5, true, {}, {3, 2}},
+        PhraseCase{"TerminatorInAQuotedString", QStringLiteral("let q = {|x;;y|};;"), 11, 11, false, {0, 18},
+                   {18, 0}},
+        PhraseCase{"QuotedStringEndsOnlyAtItsOwnId", QStringLiteral("{id|a|};;b|id};;c"), 2, 2, false, {0, 16},
+                   {16, 1}},
+        PhraseCase{"QuotedStringInACommentHoldsTheCommentCloser", QStringLiteral("(* {|*)|};; *) a;;b"), 9, 9,
+                   false, {0, 18}, {18, 1}}),
     [](const ::testing::TestParamInfo<PhraseCase>& info) { return std::string(info.param.name); });
 
 // Every selection of a text with terminators in and out of comments and
@@ -218,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"OpenerInACommentIsNotCounted", QStringLiteral("((* ( *) a"), QStringLiteral(")"), 0, 1},
         MatchCase{"UnmatchedCloser", QStringLiteral("x "), QStringLiteral(")"), -1, 0},
         MatchCase{"CloserInAComment", QStringLiteral("(a (* b "), QStringLiteral(")"), -1, 0},
-        MatchCase{"CloserInAString", QStringLiteral("(a \"b "), QStringLiteral(")"), -1, 0}),
+        MatchCase{"CloserInAString", QStringLiteral("(a \"b "), QStringLiteral(")"), -1, 0},
+        MatchCase{"CloserInAQuotedString", QStringLiteral("(a {|b "), QStringLiteral(")"), -1, 0},
+        // In a quoted string "*)" is text, even inside a comment.
+        MatchCase{"CommentCloserInAQuotedString", QStringLiteral("(* x {|a "), QStringLiteral("*)"), -1, 0},
+        MatchCase{"OpenerInAQuotedStringIsNotCounted", QStringLiteral("(a {|(|} "), QStringLiteral(")"), 0, 1}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(MatchFlash, AppearsAndIsGoneAfterAQuarterSecond)
@@ -345,6 +355,37 @@ TEST(LexicalState, AnOpeningCommentAtTheStartTurnsTheRestIntoComment)
     EXPECT_EQ(view->highlighter()->tokenArray().back().depth, 0);
 }
 
+TEST(LexicalState, AQuotedStringOpenedAtTheStartTurnsTheRestIntoString)
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("let a%1 = \"s\" ^ b;; (* c *)\n").arg(i);
+    auto view = makePane(text);
+    placeCaret(*view, 0);
+    QTest::keyClicks(view.get(), QStringLiteral("{|"));
+    const auto tokens = view->highlighter()->tokenArray();
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        ASSERT_NE(tokens[i].str, 0) << i;
+        ASSERT_EQ(tokens[i].depth, 0) << i;
+    }
+    EXPECT_TRUE(matchesFromScratch(*view));
+    const auto colours = layoutColours(*view);
+    EXPECT_EQ(colours[6], tabColors[STRING]);    // "a0"
+    EXPECT_EQ(colours[25], tabColors[STRING]);   // "(*"
+    EXPECT_TRUE(view->inBuffer());
+    // Closed again further down: the text after the closing is code again.
+    placeCaret(*view, view->document()->findBlockByNumber(100).position());
+    QTest::keyClicks(view.get(), QStringLiteral("|}"));
+    EXPECT_TRUE(matchesFromScratch(*view));
+    EXPECT_EQ(view->highlighter()->tokenArray().back().str, 0);
+    EXPECT_FALSE(view->inBuffer());
+    placeCaret(*view, 2);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(matchesFromScratch(*view));
+    EXPECT_EQ(layoutColours(*view)[4], tabColors[IDENTIFIER]);
+}
+
 TEST(LexicalState, AStrayCommentCloserIsCommentColouredAtDepthZero)
 {
     auto view = makePane(QStringLiteral("a *) b"));
@@ -446,6 +487,17 @@ TEST(CostGuards, AKeystrokeCostsTheSameInALongTextAsInAShortOne)
         EXPECT_LE(inLarge.comparisons, 4);
     }
     EXPECT_TRUE(matchesFromScratch(*small));
+}
+
+TEST(CostGuards, AKeystrokeInsideALongQuotedStringReLexesOnlyNearIt)
+{
+    // Lexing resumes inside the quoted string, at the blank before the
+    // keystroke, and lines up with the old tokens right after it.
+    auto view = makePane(QStringLiteral("let s = {x|\n") + program(5000) + QStringLiteral("|x};;\n"));
+    const Cost cost = typeOneCharacter(*view, lineStart(*view, 2500) + 5);
+    EXPECT_LE(cost.lexerCalls, 4);
+    EXPECT_LE(cost.comparisons, 4);
+    EXPECT_TRUE(matchesFromScratch(*view));
 }
 
 TEST(CostGuards, TypingInsideAnIdentifierReLexesFromTheBlankBeforeIt)

@@ -65,8 +65,10 @@ inline std::vector<Token> referenceTokens(const QString& text)
         r.tokenBegin = chars.offset(t.begin);
         r.tokenEnd = chars.offset(t.begin + t.length);
         r.tokenLength = r.tokenEnd - r.tokenBegin;
+        // The lexer itself says where it stands after each token; the
+        // highlighter works it out from the tokens.
         if (t.kind == STRING)
-            str = 1 - str;
+            str = t.str;
         else if (t.kind == LCOMMENT && str == 0)
             ++depth;
         else if (t.kind == RCOMMENT && str == 0 && depth > 0)
@@ -84,7 +86,7 @@ inline QColor ruleColour(const Token& t)
     qint64 entry = t.tokenType;
     if (t.depth >= 1 || (t.tokenType == RCOMMENT && t.str == 0))
         entry = LCOMMENT;
-    else if (t.str == 1 || t.tokenType == STRING)
+    else if (t.str != 0 || t.tokenType == STRING)
         entry = STRING;
     return tabColors[size_t(entry)];
 }

@@ -338,6 +338,47 @@ TEST(OutputFold, ControlClickOrDoubleClickFoldsAndAPlainClickOnlyMovesTheCaret)
     EXPECT_EQ(t.view.textInRange(t.starts().at(3), 27), kPhrases[3] + u"\n"_qs);
 }
 
+// --- Copies after folding -----------------------------------------------
+
+// An echo that follows a long answer line without a line feed starts on a
+// line split only for display; folding and re-rendering it keep the copy of
+// that answer as it was printed.
+TEST(OutputFold, FoldingAfterALongAnswerLineKeepsItsCopyAsPrinted)
+{
+    const QString phrase = u"let g =\n  fun z ->\n    z;;"_qs;
+    for (const int mode : {SHORTOUTPUT, MEDIUMOUTPUT, LONGOUTPUT}) {
+        SCOPED_TRACE(modeName(mode));
+        TWOutputView view;
+        TWTaskHandler handler(&view);
+        handler.setToplevel(1);
+        handler.setQuietPromptMs(0);
+        view.setOutputMode(mode);
+        handler.setCanSend(true);
+        handler.filterOutput("# ");
+        handler.addCommands(u"let () = print_string (String.make 3000 'x');;\n"_qs + phrase);
+        ASSERT_TRUE(handler.filterInput());
+        handler.filterOutput(QByteArray(3000, 'x') + "# ");
+        ASSERT_TRUE(handler.filterInput());
+        handler.filterOutput("val g : 'a -> 'a = <fun>\n# ");
+        const QString xs(3000, QLatin1Char('x'));
+        ASSERT_TRUE(view.printedText(0, view.textLength()).contains(xs + u"# "_qs));
+
+        const int s = handler.commandStartArray().at(1);
+        for (int fold = 0; fold < 2; ++fold) {
+            QTextCursor caret(view.document());
+            caret.setPosition(s);
+            view.setTextCursor(caret);
+            view.showHide();
+            EXPECT_TRUE(view.printedText(0, view.textLength()).contains(xs + u"# "_qs)) << "fold " << fold;
+        }
+        for (const int other : {SHORTOUTPUT, MEDIUMOUTPUT, LONGOUTPUT, mode}) {
+            view.setMode(other);
+            EXPECT_TRUE(view.printedText(0, view.textLength()).contains(xs + u"# "_qs)) << modeName(other);
+        }
+        EXPECT_TRUE(view.printedText(0, view.textLength()).endsWith(u"val g : 'a -> 'a = <fun>\n# "_qs));
+    }
+}
+
 // --- Colour --------------------------------------------------------------
 
 TEST(OutputFold, NewOutputColourReachesUnfoldedEchoesUnderTheShortMode)

@@ -3,6 +3,7 @@
 #include "platform/base/localized.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <variant>
 
@@ -86,7 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"stray *)", u"let x = 1;; *)"_qs, int(StrayCommentClose)},
         CutCase{"ends inside a comment", u"(* let x = 1;;"_qs, int(EndsInComment)},
         CutCase{"ends inside a comment and a string", u"(* \"abc"_qs, int(EndsInCommentAndString)},
-        CutCase{"ends inside a string", u"let s = \"abc;;"_qs, int(EndsInString)}),
+        CutCase{"ends inside a string", u"let s = \"abc;;"_qs, int(EndsInString)},
+        // Quoted strings.
+        CutCase{"quoted string holding ;;", u"let q = {|x;;y|};;"_qs, QStringList{u"let q = {|x;;y|};;\n"_qs}},
+        CutCase{"quoted string holding a comment and quotes",
+                u"let q = {|(* \" \\|} (* c *);;\nlet r = 1;;"_qs,
+                QStringList{u"let q = {|(* \" \\|}  ;;\n"_qs, u"\nlet r = 1;;\n"_qs}},
+        CutCase{"quoted string with an id ends only at its own closing",
+                u"{id|a|}b;;|i};;|id};;"_qs, QStringList{u"{id|a|}b;;|i};;|id};;\n"_qs}},
+        CutCase{"quoted string holding *) inside a comment", u"(* {|*)|} *)\nlet x = 1;;"_qs,
+                QStringList{u"let x = 1;;\n"_qs}},
+        CutCase{"quoted string holding a quote inside a comment", u"(* {|\"|} *)let x = 1;;"_qs,
+                QStringList{u" let x = 1;;\n"_qs}},
+        CutCase{"quoted string opening inside a string is text", u"\"{|\";;\"|}\";;"_qs,
+                QStringList{u"\"{|\";;\n"_qs, u"\"|}\";;\n"_qs}},
+        CutCase{"no quoted string: capital, digit, blank", u"{A|;;{a1|;;{ |;;"_qs,
+                QStringList{u"{A|;;\n"_qs, u"{a1|;;\n"_qs, u"{ |;;\n"_qs}},
+        CutCase{"character literal of { opens nothing", u"'{'|};;"_qs, QStringList{u"'{'|};;\n"_qs}},
+        CutCase{"quoted string over lines", u"let s = {|\n;;\n|};;"_qs, QStringList{u"let s = {|\n;;\n|};;\n"_qs}},
+        CutCase{"ends inside a quoted string", u"let s = {a|x|};;"_qs, int(EndsInString)},
+        CutCase{"ends inside a quoted string inside a comment", u"(* {| *)"_qs, int(EndsInCommentAndString)},
+        CutCase{"combining mark on the last | of the opening", u"{|\u0301;;|};;"_qs,
+                QStringList{u"{|\u0301;;|};;\n"_qs}}),
     [](const ::testing::TestParamInfo<CutCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)
@@ -141,6 +163,161 @@ TEST(PhraseCutting, EachMessageKeyHasItsOwnText)
     EXPECT_EQ(texts.size(), 4);
 }
 
+// The comment remover as it was, editing the text in place once per
+// comment: the one-pass remover must give the same result on every text
+// without quoted strings, which it alone knows.
+namespace previous {
+
+bool is(char16_t unit, char16_t c) { return unit == c; }
+
+struct Scanner {
+    enum class Step { InString, Outside };
+    char16_t prev{};
+    char16_t beforePrev{};
+    bool inString = false;
+    bool escape = true;
+
+    Step step(char16_t c, char16_t next, bool hasNext)
+    {
+        const bool literalBody = hasNext && ((is(prev, u'\'') && is(next, u'\'')) || (is(prev, u'`') && is(next, u'`')));
+        if (literalBody)
+            return inString ? Step::InString : Step::Outside;
+        if (!inString) {
+            const bool escapedQuoteLiteral =
+                hasNext && is(c, u'"') && is(prev, u'\\') && is(beforePrev, u'\'') && is(next, u'\'');
+            if (is(c, u'"') && !escapedQuoteLiteral) {
+                inString = true;
+                escape = false;
+                return Step::InString;
+            }
+            return Step::Outside;
+        }
+        if (is(prev, u'\\')) {
+            if (is(c, u'"')) {
+                if (escape) {
+                    escape = false;
+                    return Step::InString;
+                }
+                return Step::Outside;
+            }
+            escape = !escape && is(c, u'\\');
+            return Step::InString;
+        }
+        if (is(c, u'\\')) {
+            escape = true;
+            return Step::InString;
+        }
+        if (is(c, u'"'))
+            return Step::Outside;
+        return Step::InString;
+    }
+    void moveTo(char16_t c)
+    {
+        beforePrev = prev;
+        prev = c;
+    }
+};
+
+int removeComments(QString& text)
+{
+    if (text.isEmpty())
+        return kWellFormed;
+    QString s = text;
+    Scanner scan;
+    int depth = 0;
+    qsizetype commentStart = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const char16_t c = s[i].unicode();
+        const bool hasNext = i + 1 < s.size();
+        const char16_t next = hasNext ? s[i + 1].unicode() : 0;
+        if (scan.step(c, next, hasNext) == Scanner::Step::Outside) {
+            if (c == u'*' && scan.prev == u'(') {
+                if (depth == 0)
+                    commentStart = i - 1;
+                ++depth;
+            } else if (c == u')' && scan.prev == u'*') {
+                if (depth == 0)
+                    return StrayCommentClose;
+                if (--depth == 0) {
+                    const bool startsLine = commentStart == 0 || s[commentStart - 1] == QLatin1Char('\n');
+                    const bool wholeLines = startsLine && next == u'\n' && hasNext;
+                    const qsizetype end = wholeLines ? i + 1 : i;
+                    if (end + 1 >= s.size()) {
+                        s.truncate(commentStart);
+                        text = s;
+                        return kWellFormed;
+                    }
+                    scan.inString = false;
+                    auto unitAt = [&s](qsizetype k) { return k < 0 ? char16_t(0) : s[k].unicode(); };
+                    if (wholeLines) {
+                        s.remove(commentStart, end - commentStart + 1);
+                        i = commentStart;
+                        scan.beforePrev = unitAt(commentStart - 2);
+                        scan.prev = unitAt(commentStart - 1);
+                    } else {
+                        s.replace(commentStart, end - commentStart + 1, QStringLiteral(" "));
+                        i = commentStart + 1;
+                        scan.beforePrev = unitAt(commentStart - 1);
+                        scan.prev = u' ';
+                    }
+                    continue;
+                }
+            }
+            scan.inString = false;
+        }
+        scan.moveTo(c);
+        ++i;
+    }
+    if (depth > 0)
+        return scan.inString ? EndsInCommentAndString : EndsInComment;
+    if (scan.inString)
+        return EndsInString;
+    text = s;
+    return kWellFormed;
+}
+
+} // namespace previous
+
+TEST(PhraseCutting, OnePassRemovalGivesWhatTheInPlaceRemovalGave)
+{
+    // Texts made of the units that open, close and escape comments, strings
+    // and character literals, with line breaks and blanks around them.
+    const QStringList pieces = {
+        u"("_qs, u")"_qs, u"*"_qs, u"(*"_qs, u"*)"_qs, u"\""_qs, u"\\"_qs, u"'"_qs, u"`"_qs,
+        u"\n"_qs, u" "_qs, u"a"_qs, u";"_qs, u"'\"'"_qs, u"'\\\"'"_qs, u"{"_qs, u"}"_qs,
+    };
+    QRandomGenerator rng(20261219);
+    int wellFormed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int n = int(rng.bounded(24));
+        for (int k = 0; k < n; ++k)
+            text += pieces[int(rng.bounded(pieces.size()))];
+        QString expected = text;
+        QString got = text;
+        const int want = previous::removeComments(expected);
+        ASSERT_EQ(removeComments(got), want) << text.toStdString();
+        if (want == kWellFormed) {
+            ++wellFormed;
+            ASSERT_EQ(got, expected) << text.toStdString();
+        }
+    }
+    EXPECT_GT(wellFormed, 2000);
+}
+
+TEST(PhraseCutting, RemovingManyCommentsKeepsEverythingElse)
+{
+    QString text;
+    QString expected;
+    for (int i = 0; i < 2000; ++i) {
+        text += u"let x%1 = %1 (* c%1 *) ;;\n(* line %1 *)\n"_qs.arg(i);
+        expected += u"let x%1 = %1   ;;\n"_qs.arg(i);
+    }
+    EXPECT_EQ(removeComments(text), kWellFormed);
+    EXPECT_EQ(text, expected);
+}
+
 struct TabCase {
     const char* name;
     QString phrase;
@@ -159,6 +336,8 @@ TEST(PhraseCutting, LeadingTabsBecomeSpacesOutsideStrings)
         {"quote literal opens no string", u"let c = '\"' in\n\tc;;\n"_qs, u"let c = '\"' in\n c;;\n"_qs},
         {"after the string closes", u"let s = \"a\n\tb\" in\n\ts;;\n"_qs, u"let s = \"a\n\tb\" in\n s;;\n"_qs},
         {"CR LF line ends copied", u"\ta\r\n\tb\r\tc"_qs, u" a\r\n b\r c"_qs},
+        {"line inside a quoted string keeps its tabs", u"let s = {x|a\"\n\tb|x} in\n\ts;;\n"_qs,
+         u"let s = {x|a\"\n\tb|x} in\n s;;\n"_qs},
     };
     for (const TabCase& c : cases)
         EXPECT_EQ(replaceLeadingTabs(c.phrase), c.sent) << c.name;

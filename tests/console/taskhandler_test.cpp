@@ -9,6 +9,9 @@
 #include "core/settings.h"
 #include "platform/base/notifier.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -78,41 +81,76 @@ struct Chunk {
 struct FilterCase {
     const char* name;
     int toplevel;
-    bool multiline;
+    int promptBlanks; // continuation prompts expected, in blanks
     std::vector<Chunk> chunks;
     QString shown;
-    bool multilineAfter;
+    int promptBlanksAfter;
 };
 
-TEST_F(TaskHandlerTest, OutputFilterDropsContinuationPromptsAndDetectsAnswers)
+TEST_F(TaskHandlerTest, OutputFilterDropsExactlyTheContinuationPromptsAndDetectsAnswers)
 {
     const FilterCase cases[] = {
-        {"OCaml, multi-line: continuation prompts dropped", 1, true,
+        {"OCaml, three lines: two prompts dropped", 1, 4,
          {{"  ", false}, {"  val f : int -> int = <fun>\n# ", true}},
-         u"val f : int -> int = <fun>\n# "_qs, false},
-        {"OCaml, multi-line: only blanks", 0, true, {{"   ", false}, {" ", false}}, QString(), true},
-        {"OCaml, multi-line: a line feed answers", 1, true, {{"\n", true}}, u"\n"_qs, false},
-        {"OCaml, multi-line: tabs are not prompts", 1, true, {{"\t", true}}, u"\t"_qs, false},
-        {"Caml Light, multi-line: blanks kept", 3, true, {{"  ", false}, {"  x\n", true}},
-         u"    x\n"_qs, true},
-        {"one line: line feeds answer", 1, false, {{"\n\n", true}}, u"\n\n"_qs, false},
-        {"one line: blanks do not", 1, false, {{" \t ", false}, {"\xA0", false}},
-         u" \t \u00A0"_qs, false},
-        {"one line: leading spaces kept", 1, false, {{"  - : int = 3\n", true}}, u"  - : int = 3\n"_qs, false},
-        {"Latin-1 decoded", 1, false, {{"\xE9t\xE9", true}}, u"\u00E9t\u00E9"_qs, false},
+         u"val f : int -> int = <fun>\n# "_qs, 0},
+        {"OCaml, the answer's own blanks stay", 1, 2, {{"     x\n# ", true}}, u"   x\n# "_qs, 0},
+        {"OCaml, answer blanks in a later chunk", 0, 2, {{"  ", false}, {"   x\n", true}}, u"   x\n"_qs, 0},
+        {"OCaml, prompts not all printed", 1, 4, {{" Error\n", true}}, u"Error\n"_qs, 0},
+        {"OCaml, only prompt blanks", 0, 6, {{"   ", false}, {" ", false}}, QString(), 2},
+        {"OCaml, blanks past the prompts are no answer", 1, 2, {{"    ", false}}, u"  "_qs, 0},
+        {"OCaml, a line feed answers", 1, 2, {{"\n", true}}, u"\n"_qs, 0},
+        {"OCaml, tabs are not prompts", 1, 2, {{"\t", false}, {"x", true}}, u"\tx"_qs, 0},
+        {"Caml Light: blanks kept", 3, 2, {{"  ", false}, {"  x\n", true}}, u"    x\n"_qs, 2},
+        {"one line: line feeds answer", 1, 0, {{"\n\n", true}}, u"\n\n"_qs, 0},
+        {"one line: blanks do not", 1, 0, {{" \t ", false}, {"\xC2\xA0", false}}, u" \t \u00A0"_qs, 0},
+        {"one line: leading spaces kept", 1, 0, {{"  - : int = 3\n", true}}, u"  - : int = 3\n"_qs, 0},
+        {"Caml Light: Latin-1 decoded", 3, 0, {{"\xE9t\xE9", true}}, u"\u00E9t\u00E9"_qs, 0},
+        {"OCaml: UTF-8 decoded", 1, 0, {{"caf\xC3\xA9 \xE2\x82\xAC", true}}, u"caf\u00E9 \u20AC"_qs, 0},
+        {"OCaml: a character split across reads", 1, 0, {{"caf\xC3", true}, {"\xA9!", true}}, u"caf\u00E9!"_qs, 0},
+        {"OCaml: bytes that are no UTF-8 read as Latin-1", 1, 0, {{"caf\xE9-\xFF", true}},
+         u"caf\u00E9-\u00FF"_qs, 0},
     };
     for (const FilterCase& c : cases) {
         view.setPlainText(QString());
         handler.setToplevel(c.toplevel);
-        handler.setMultiline(c.multiline);
+        handler.setPromptBlanks(c.promptBlanks);
         handler.setCanSend(false);
         for (const Chunk& chunk : c.chunks) {
             handler.filterOutput(chunk.bytes);
             EXPECT_EQ(handler.canSend(), chunk.readyAfter) << c.name << " after " << chunk.bytes.toStdString();
         }
         EXPECT_EQ(transcript(), c.shown) << c.name;
-        EXPECT_EQ(handler.multiline(), c.multilineAfter) << c.name;
+        EXPECT_EQ(handler.promptBlanks(), c.promptBlanksAfter) << c.name;
     }
+}
+
+// What was sent fixes the prompts expected: two blanks for each line after
+// the first, as the text was written.
+TEST_F(TaskHandlerTest, SendingExpectsTwoBlanksPerFurtherLine)
+{
+    handler.setToplevel(1);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"let f x =\n  x\n  + 1;;\nlet y = 2;;\n"_qs);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(handler.promptBlanks(), 4);
+    EXPECT_TRUE(handler.multiline());
+    handler.filterOutput("    val f : int -> int = <fun>\n# ");
+    EXPECT_FALSE(handler.multiline());
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(handler.promptBlanks(), 0);
+
+    // Direct sends: the toplevel prompts only when it reads phrases.
+    handler.filterOutput("val y : int = 2\n");
+    EXPECT_TRUE(handler.filterCommand(u"a\nb\nc"_qs));
+    EXPECT_EQ(handler.promptBlanks(), 0) << "input for a program, not phrases";
+    handler.filterOutput("# ");
+    EXPECT_TRUE(handler.filterCommand(u"a\nb\nc"_qs));
+    EXPECT_EQ(handler.promptBlanks(), 4);
+    handler.setPromptBlanks(0);
+    // The report of an unbalanced text spans two lines.
+    EXPECT_TRUE(handler.filterCommand(u"\"open"_qs));
+    EXPECT_EQ(handler.promptBlanks(), 2);
 }
 
 TEST_F(TaskHandlerTest, AnswersAreBlackAndNeverClearReadiness)
@@ -180,17 +218,30 @@ TEST_F(TaskHandlerTest, EchoFollowsTheOutputModeAndRecordsEveryStart)
     }
 }
 
-TEST_F(TaskHandlerTest, SentTextHasLeadingTabsReplacedAndLatin1Only)
+TEST_F(TaskHandlerTest, SentTextHasLeadingTabsReplacedInTheKindsEncoding)
 {
-    view.setOutputMode(LONGOUTPUT);
-    handler.setCanSend(true);
-    handler.filterOutput("# ");
-    handler.addCommands(u"let s =\n\t\"\u00E9\u4E2D\\\"\n\tx\";;"_qs);
-    const auto bytes = handler.filterInput();
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, QByteArray("let s =\n \"\xE9?\\\"\n\tx\";;\n"));
-    // The echo shows the phrase as typed.
-    EXPECT_TRUE(transcript().contains(u"\t\"\u00E9\u4E2D\\\"\n\tx\";;\n"_qs));
+    const std::pair<int, QByteArray> cases[] = {
+        {0, "let s =\n \"\xC3\xA9\xE4\xB8\xAD\\\"\n\tx\";;\n"},
+        {1, "let s =\n \"\xC3\xA9\xE4\xB8\xAD\\\"\n\tx\";;\n"},
+        {2, "let s =\n \"\xE9?\\\"\n\tx\";;\n"},
+        {3, "let s =\n \"\xE9?\\\"\n\tx\";;\n"},
+    };
+    for (const auto& [kind, expected] : cases) {
+        view.setPlainText(QString());
+        view.setOutputMode(LONGOUTPUT);
+        handler.removeAllCommands();
+        handler.setToplevel(kind);
+        handler.setCanSend(true);
+        handler.filterOutput("# ");
+        handler.addCommands(u"let s =\n\t\"\u00E9\u4E2D\\\"\n\tx\";;"_qs);
+        const auto bytes = handler.filterInput();
+        ASSERT_TRUE(bytes) << kind;
+        EXPECT_EQ(*bytes, expected) << kind;
+        // The echo shows the phrase as typed.
+        EXPECT_TRUE(transcript().contains(u"\t\"\u00E9\u4E2D\\\"\n\tx\";;\n"_qs)) << kind;
+        // The direct send too.
+        EXPECT_EQ(handler.filterCommand(u"\"\u00E9\u4E2D\""_qs), expected.mid(9, kind < 2 ? 6 : 3) + "\"\n") << kind;
+    }
 }
 
 // The fault this guards against: the transcript still ends with the old
@@ -213,6 +264,8 @@ TEST_F(TaskHandlerTest, OnlyOutputSinceTheLastPhraseCanShowThePrompt)
 
 TEST_F(TaskHandlerTest, PromptCheckTrimsAndWantsALoneHash)
 {
+    // Caml Light kinds.
+    handler.setToplevel(3);
     handler.setCanSend(true);
     handler.addCommands(u"1;;"_qs);
     const std::pair<QString, bool> cases[] = {
@@ -230,14 +283,80 @@ TEST_F(TaskHandlerTest, PromptCheckTrimsAndWantsALoneHash)
     }
 }
 
+// OCaml kinds: "# " at the start of a line or of what was printed since
+// the phrase; a "#" a computation prints is not the prompt.
+TEST_F(TaskHandlerTest, OCamlPromptIsHashBlankAtTheStartOfALine)
+{
+    handler.setToplevel(1);
+    handler.setQuietPromptMs(1000 * 1000);
+    const std::pair<QString, bool> cases[] = {
+        {u"# "_qs, true},
+        {u"val x : int = 1\n# "_qs, true},
+        {u"Error: Syntax error\n# "_qs, true},
+        {u"#"_qs, false},
+        {u"50%#"_qs, false},
+        {u"####"_qs, false},
+        {u"row\n#"_qs, false},
+        {u"row\n#\n"_qs, false},
+        {u"a # "_qs, false}, // after other text: only once the toplevel is quiet
+        {u"#\u0301 "_qs, false},
+        {u"# x"_qs, false},
+    };
+    for (const auto& [text, shown] : cases) {
+        view.setPlainText(QString());
+        handler.filterOutput(text.toUtf8());
+        EXPECT_EQ(handler.promptShown(), shown) << text.toStdString();
+    }
+}
+
+// A phrase that prints without ending its line (let () = print_string "x")
+// is followed by the prompt on the same line: taken once the toplevel is
+// quiet, and not before.
+TEST_F(TaskHandlerTest, OCamlPromptAfterTextOnItsLineWaitsForQuiet)
+{
+    handler.setToplevel(0);
+    // Long enough that no stall of a loaded machine passes for quiet.
+    handler.setQuietPromptMs(500);
+    handler.setCanSend(true);
+    handler.filterOutput("# ");
+    handler.addCommands(u"let () = print_string \"x\";;\nlet y = 1;;"_qs);
+    ASSERT_TRUE(tick());
+    handler.filterOutput("x# ");
+    EXPECT_FALSE(tick()) << "not at once";
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QString> sent;
+    while (!sent && clock.elapsed() < 5000)
+        sent = tick();
+    EXPECT_EQ(sent, u"let y = 1;;\n"_qs);
+    EXPECT_GE(clock.elapsed(), 400);
+}
+
 // The prompt check reads only what was added since its last look. Checked
 // against a plain reading of the text since the last phrase sent, over a
 // long mixed run of answers, sends, edits before the end and clears.
-TEST_F(TaskHandlerTest, PromptCheckAgreesWithAPlainReadingOfTheTranscript)
+bool plainPrompt(const QString& answer, int kind)
 {
+    const QString trimmed = answer.trimmed();
+    if (!trimmed.endsWith(QLatin1Char('#')))
+        return false;
+    if (kind >= 2)
+        return true;
+    // OCaml: "# " at the start of a line or of the answer.
+    const qsizetype hash = answer.lastIndexOf(QLatin1Char('#'));
+    return hash + 1 < answer.size() && answer[hash + 1] == QLatin1Char(' ')
+        && (hash == 0 || answer[hash - 1] == QLatin1Char('\n'));
+}
+
+class PromptReading : public TaskHandlerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PromptReading, PromptCheckAgreesWithAPlainReadingOfTheTranscript)
+{
+    const int kind = GetParam();
     handler.timer()->stop();
     view.setOutputMode(MEDIUMOUTPUT);
-    handler.setToplevel(3);
+    handler.setToplevel(kind);
+    handler.setQuietPromptMs(1000 * 1000);
     int floor = 0;
     const QByteArray pieces[] = {" ", "\n", "\t", "#", "# ", "x", "\n# ", "  \n\n", "#x", "val a = 1"};
     std::mt19937 random(4);
@@ -271,10 +390,11 @@ TEST_F(TaskHandlerTest, PromptCheckAgreesWithAPlainReadingOfTheTranscript)
             view.setPlainText(QString());
             floor = 0;
         }
-        const bool expected = transcript().mid(floor).trimmed().endsWith(QLatin1Char('#'));
-        ASSERT_EQ(handler.promptShown(), expected) << "step " << step;
+        ASSERT_EQ(handler.promptShown(), plainPrompt(transcript().mid(floor), kind)) << "step " << step;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PromptReading, ::testing::Values(1, 3));
 
 TEST_F(TaskHandlerTest, FoldingEarlierEchoesKeepsTheAnswerStartInPlace)
 {
@@ -419,6 +539,61 @@ TEST_F(TaskHandlerTest, AnswersNeverMakeALineLongerThanTheBound)
     view.appendAnswer(u"\nabc"_qs);
     view.appendAnswer(u"def\n"_qs);
     EXPECT_EQ(transcript(), QString(kMax + 1, QLatin1Char('e')) + u"\nabcdef\n"_qs);
+}
+
+// What the user copies is what the toplevel printed: the breaks put in for
+// display are left out, whichever stretch is selected.
+TEST_F(TaskHandlerTest, CopiesLeaveOutTheBreaksPutInForDisplay)
+{
+    constexpr int kMax = int(TWOutputView::kMaxAnswerLine);
+    QString printed = u"# "_qs;
+    const auto answer = [&](const QString& s) {
+        view.appendAnswer(s);
+        printed += s;
+    };
+    QString line;
+    for (int i = 0; i < 1000; ++i)
+        line += QStringLiteral("%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    view.appendAnswer(u"# "_qs);
+    answer(line.left(1500));
+    answer(line.mid(1500) + u"\r\n"_qs + line + u"\n\u00A0x\u2029"_qs);
+    answer(QString(kMax * 2, QLatin1Char('z')) + u"\r"_qs + QString(kMax + 3, QLatin1Char('y')) + u"\n# "_qs);
+    ASSERT_GT(view.document()->blockCount(), 8) << "display breaks were put in";
+    // The text document makes line feeds of CR LF, CR and U+2029.
+    QString expected = printed;
+    expected.replace(u"\r\n"_qs, u"\n"_qs).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    expected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    EXPECT_EQ(view.printedText(0, view.textLength()), expected);
+
+    // Stretches that start, end or both inside broken lines.
+    const int total = view.textLength();
+    std::mt19937 random(7);
+    for (int k = 0; k < 200; ++k) {
+        int a = int(random() % (total + 1));
+        int b = int(random() % (total + 1));
+        if (a > b)
+            std::swap(a, b);
+        const QString raw = view.textInRange(a, b - a);
+        QString joined = view.printedText(a, b - a);
+        // Same characters, fewer line feeds, none added.
+        QString rawNoBreaks = raw, joinedNoBreaks = joined;
+        rawNoBreaks.remove(QLatin1Char('\n'));
+        joinedNoBreaks.remove(QLatin1Char('\n'));
+        ASSERT_EQ(joinedNoBreaks, rawNoBreaks) << a << " " << b;
+        ASSERT_LE(joined.count(QLatin1Char('\n')), raw.count(QLatin1Char('\n')));
+    }
+
+    // Copy itself, through the clipboard: the 5,000-unit line as printed.
+    const QString raw = view.rawText();
+    const int start = int(raw.indexOf(u"0000 "_qs));
+    const int end = int(raw.indexOf(u"0999 "_qs)) + 5;
+    ASSERT_GT(end - start, line.size()) << "the line was broken for display";
+    QTextCursor selection(view.document());
+    selection.setPosition(start);
+    selection.setPosition(end + 1, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line + u"\n"_qs);
 }
 
 TEST_F(TaskHandlerTest, TranscriptIsReadOnlyWithoutUndoOrContextMenu)

@@ -8,7 +8,10 @@
 #include "platform/base/localized.h"
 #include "support/test_env.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTextCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,6 +123,22 @@ TEST_F(ToplevelTest, QueuedPhrasesAreAnsweredInOrderOnePerPrompt)
     EXPECT_TRUE(handler.isRunning());
 }
 
+// The pump also looks when output arrives: with its timer stopped, every
+// phrase still goes as soon as the prompt that makes it due is shown, and
+// still one per prompt.
+TEST_F(ToplevelTest, APromptArrivingSendsTheNextPhraseWithoutWaitingForATick)
+{
+    handler.timer()->stop();
+    handler.addCommands(u"let a = 1;;\nlet b = a + 1;;\nlet c = b * 10;;\n"_qs);
+    startOCaml(SHORTOUTPUT);
+    ASSERT_TRUE(waitFor(u"val c : int = 20"_qs)) << transcript().toStdString();
+    EXPECT_EQ(handler.currentCommand(), 3);
+    EXPECT_EQ(count(u"val "_qs), 3);
+    const QString t = transcript();
+    EXPECT_LT(t.indexOf(u"val a"_qs), t.indexOf(u"val b"_qs));
+    EXPECT_LT(t.indexOf(u"val b"_qs), t.indexOf(u"val c"_qs));
+}
+
 TEST_F(ToplevelTest, MultiLinePhraseLosesItsContinuationPrompts)
 {
     handler.addCommands(u"let f x =\n  x\n  + 1;;\nf 41;;\n"_qs);
@@ -175,7 +194,9 @@ TEST_F(ToplevelTest, StopShowsExitedOnce)
     QCoreApplication::processEvents();
     const QString exited = tw::localized(u"exited"_qs);
     EXPECT_EQ(count(exited), 1);
-    EXPECT_TRUE(transcript().endsWith(u"\n"_qs + exited + u"\n"_qs));
+    // The phrase still queued is named.
+    EXPECT_TRUE(transcript().endsWith(u"\n"_qs + exited + u"\n"_qs + tw::localized(u"phrase not sent"_qs) + u"\n"_qs))
+        << transcript().toStdString();
     EXPECT_EQ(ended, 1);
     // A second Stop finds nothing to stop.
     handler.stopProcess();
@@ -215,7 +236,124 @@ TEST_F(ToplevelTest, ToplevelThatEndsByItselfIsOneEnd)
         EXPECT_FALSE(handler.isRunning());
         EXPECT_EQ(handler.commandArray().size(), 2) << "the phrase after the end is dropped";
         EXPECT_TRUE(transcript().contains(u"val a : int = 1"_qs));
+        EXPECT_TRUE(transcript().endsWith(tw::localized(u"exited"_qs) + u"\n"_qs
+                                          + tw::localized(u"phrase not sent"_qs) + u"\n"_qs))
+            << transcript().toStdString();
     }
+}
+
+TEST_F(ToplevelTest, TheEndLineSaysHowManyPhrasesWereNotSent)
+{
+    const QString exited = tw::localized(u"exited"_qs);
+    // Nothing queued: the end line alone.
+    handler.addCommands(u"exit 0;;"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; })) << transcript().toStdString();
+    EXPECT_TRUE(transcript().endsWith(u"\n"_qs + exited + u"\n"_qs)) << transcript().toStdString();
+
+    handler.addCommands(u"exit 3;;\nlet b = 2;;\nlet c = 3;;\nlet d = 4;;"_qs);
+    startOCaml();
+    ASSERT_TRUE(twtest::waitUntil([&] { return ended == 2; })) << transcript().toStdString();
+    EXPECT_TRUE(transcript().endsWith(u"\n"_qs + exited + u"\n"_qs
+                                      + tw::localized(u"phrases not sent"_qs).arg(3) + u"\n"_qs))
+        << transcript().toStdString();
+    EXPECT_EQ(tw::localized(u"phrases not sent"_qs).arg(3), u"3 phrases were not sent"_qs);
+}
+
+// --- The toplevel's text: one table per concern ------------------------
+
+struct Exchange {
+    QString phrase;
+    QString answer; // what follows the phrase's echo in the transcript
+};
+
+class ToplevelText : public ToplevelTest {
+protected:
+    // Queues the phrases one after another, waits until the last has been
+    // answered, then finds each echo followed by its answer.
+    void expectAnswers(const std::vector<Exchange>& exchanges, int kind = 1)
+    {
+        QString text;
+        for (const Exchange& e : exchanges)
+            text += e.phrase + u"\n"_qs;
+        text += u"let sentinel = 6 * 7;;\n"_qs;
+        view.setOutputMode(LONGOUTPUT);
+        handler.addCommands(text);
+        handler.startWithPath(kLauncher, environment(), kind);
+        ASSERT_TRUE(waitFor(u"val sentinel : int = 42\n# "_qs)) << transcript().toStdString();
+        for (const Exchange& e : exchanges)
+            EXPECT_TRUE(transcript().contains(u"# "_qs + e.phrase + u"\n"_qs + e.answer))
+                << "phrase: " << e.phrase.toStdString() << "\nwanted: " << e.answer.toStdString()
+                << "\ntranscript:\n" << transcript().toStdString();
+    }
+};
+
+TEST_F(ToplevelText, OCamlSpeaksUtf8AndLatin1BytesAreShownAsPrinted)
+{
+    expectAnswers({
+        {u"let s = \"\u20ACuro \u03BB\";;"_qs, u"val s : string = \"\u20ACuro \u03BB\"\n"_qs},
+        {u"String.length \"caf\u00E9\";;"_qs, u"- : int = 5\n"_qs},
+        {u"String.length \"\u20AC\";;"_qs, u"- : int = 3\n"_qs},
+        {u"print_string \"caf\\233\";;"_qs, u"caf\u00E9- : unit = ()\n"_qs},
+        {u"print_string \"\\226\\130!\";;"_qs, u"\u00E2\u0082!- : unit = ()\n"_qs},
+        {u"print_string \"\\255\\128\";;"_qs, u"\u00FF\u0080- : unit = ()\n"_qs},
+        {u"print_string \"\\240\\159\\144\\171\";;"_qs, u"\U0001F42B- : unit = ()\n"_qs},
+    });
+}
+
+TEST_F(ToplevelText, OnlyTheContinuationPromptsAreDropped)
+{
+    expectAnswers({
+        {u"print_endline \"   y\";;"_qs, u"   y\n- : unit = ()\n# "_qs},
+        {u"let () =\n  print_endline \"   x\";;"_qs, u"   x\n# "_qs},
+        {u"let () =\n  print_string\n    \"  z\\n\";;"_qs, u"  z\n# "_qs},
+        {u"let () =\n  print_endline \"w\";;"_qs, u"w\n# "_qs},
+        {u"let f x =\n  x\n  + 1;;"_qs, u"val f : int -> int = <fun>\n# "_qs},
+        {u"let z = 1 in\n  z + ) ;;"_qs, u"Line 2"_qs},
+        {u"let t =\n\t\"  tab\";;"_qs, u"val t : string = \"  tab\"\n# "_qs},
+    });
+}
+
+// A "#" printed while the phrase still computes must not send the next
+// phrase early: its echo would land inside the answer.
+TEST_F(ToplevelText, AHashPrintedMidComputationIsNoPrompt)
+{
+    const QString wait = u"; flush stdout; ignore (Sys.command \"sleep 0.4\");;"_qs;
+    expectAnswers({
+        {u"print_string \"50%#\""_qs + wait, u"50%#- : unit = ()\n# let a1 = 1;;\nval a1"_qs},
+        {u"let a1 = 1;;"_qs, u"val a1 : int = 1\n# "_qs},
+        {u"print_string \"row\\n#\""_qs + wait, u"row\n#- : unit = ()\n# let a2 = 2;;\nval a2"_qs},
+        {u"let a2 = 2;;"_qs, u"val a2 : int = 2\n# "_qs},
+        {u"print_string \"#\""_qs + wait, u"#- : unit = ()\n# let a3 = 3;;\nval a3"_qs},
+        {u"let a3 = 3;;"_qs, u"val a3 : int = 3\n# "_qs},
+        // Output that does not end its line: the prompt follows on it.
+        {u"let () = print_string \"x\";;"_qs, u"x# let a4 = 4;;\nval a4"_qs},
+        {u"let a4 = 4;;"_qs, u"val a4 : int = 4\n# "_qs},
+        // Nothing printed at all: the prompt opens the answer.
+        {u"let () = ();;"_qs, u"# let a5 = 5;;\nval a5"_qs},
+        {u"let a5 = 5;;"_qs, u"val a5 : int = 5\n# "_qs},
+    });
+}
+
+TEST_F(ToplevelText, TheCopyOfALongAnswerLineIsTheLinePrinted)
+{
+    QString line;
+    for (int i = 0; i < 1000; ++i)
+        line += QStringLiteral("%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    ASSERT_EQ(line.size(), 5000);
+    handler.addCommands(u"print_endline (String.concat \"\" (List.init 1000 (Printf.sprintf \"%04d \")));;"_qs);
+    startOCaml();
+    ASSERT_TRUE(waitFor(u"- : unit = ()\n# "_qs)) << transcript().toStdString();
+    const QString t = transcript();
+    const int start = int(t.indexOf(u"0000 "_qs));
+    const int end = int(t.indexOf(u"\n- : unit = ()"_qs));
+    ASSERT_GT(end - start, 5000) << "shown over several lines";
+    QTextCursor selection(view.document());
+    selection.setPosition(start);
+    selection.setPosition(end, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
 }
 
 TEST_F(ToplevelTest, PhraseReadingStandardInputDoesNotSwallowTheNextOne)

@@ -81,7 +81,7 @@ TEST_F(SettingsTest, FactoryValuesOfEveryKey)
         {VRNHideStatusbarKey, "Hide Statusbar", T::Flag, false},
         {VRNStartToplevelKey, "Start toplevel immediately", T::Flag, true},
         {VRNAutomaticEncodingKey, "Automatic encoding", T::Flag, true},
-        {VRNPreferredEncodingKey, "Preferred Encoding", T::Str, QStringLiteral("mac")},
+        {VRNPreferredEncodingKey, "Preferred Encoding", T::Str, QStringLiteral("utf-8")},
         {VRNOutputModeKey, "Output Mode", T::Int, 1},
     };
     ASSERT_EQ(std::size(rows), 29u);

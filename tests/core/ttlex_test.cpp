@@ -98,9 +98,19 @@ const DumpCase kOCamlCases[] = {
     {u"1_000 1L 2l 3n 1_0.5_0e1_0 0x7FFF_FFFF 0o17 0B101 0xFFL"sv,
      "INTEGER[1_000]11 INTEGER[1L]11 INTEGER[2l]11 INTEGER[3n]11 FLOAT[1_0.5_0e1_0]11 "
      "OTHER[0x7FFF_FFFF]11 OTHER[0o17]11 OTHER[0B101]11 OTHER[0xFFL]11 $"},
-    {u"0 0x 1.5L 0x1.8p+1 0x1p-2"sv,
-     "INTEGER[0]11 OTHER[0x]11 FLOAT[1.5]11 CAPITALIZED_IDENT[L]11 OTHER[0x1.8p+1]11 "
-     "OTHER[0x1p-2]11 $"},
+    // Mended: a literal's suffix letter (for preprocessors) belongs to it.
+    {u"0 0x 1.5L 0x1.8p+1 0x1p-2 1.2g 12z 0xFFg"sv,
+     "INTEGER[0]11 OTHER[0x]11 FLOAT[1.5L]11 OTHER[0x1.8p+1]11 OTHER[0x1p-2]11 FLOAT[1.2g]11 "
+     "INTEGER[12z]11 OTHER[0xFFg]11 $"},
+    // Mended: a binding operator is one token; a quoted string is one STRING
+    // whatever it holds.
+    {u"let* x and+ y let|z let (and)"sv,
+     "OTHER[let*]11 LOWERCASE_IDENT[x]11 OTHER[and+]11 LOWERCASE_IDENT[y]11 OTHER[let|]11 "
+     "LOWERCASE_IDENT[z]11 LET[let]11 LPAR[(]10 AND[and]11 RPAR[)]01 $"},
+    {u"{|x;;y|} {id|a|}b|id} {A|} {x = 1} (* {|*)|} *) {a| open"sv,
+     "STRING[{|x;;y|}]11 STRING[{id|a|}b|id}]11 LBRACE[{]10 CAPITALIZED_IDENT[A]11 "
+     "INFIX_SYMBOL[|]11 RBRACE[}]01 LBRACE[{]10 LOWERCASE_IDENT[x]11 INFIX_SYMBOL[=]11 "
+     "INTEGER[1]11 RBRACE[}]01 COMMENT[(* {|*)|} *)]11 OTHER[{a| open]10 $"},
 };
 
 TEST(OCamlLexer, Table)

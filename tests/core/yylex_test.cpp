@@ -103,6 +103,35 @@ const DumpCase kColouringCases[] = {
      "STRING[\"\u0301] IDENTIFIER[a] STRING[\"] WHITESPACE[ ] LCOMMENT[(\u0301*] WHITESPACE[ ] "
      "RCOMMENT[*\u0301)]"},
     {u"e\u0301 +\u0301"sv, "IDENTIFIER[e\u0301] WHITESPACE[ ] UNKNOWN[+\u0301]"},
+    // Quoted strings: the delimiters are STRING tokens, and inside nothing
+    // but blanks, runs and a "|" that does not close is told apart.
+    {u"let q = {|x;;y|};;"sv,
+     "LET[let] WHITESPACE[ ] IDENTIFIER[q] WHITESPACE[ ] OPERATOR[=] WHITESPACE[ ] STRING[{|] "
+     "UNKNOWN[x;;y] STRING[|}] KEYSYM[;;]"},
+    {u"{|\"(* *)\\|}"sv, "STRING[{|] UNKNOWN[\"(*] WHITESPACE[ ] UNKNOWN[*)\\] STRING[|}]"},
+    {u"{id|a|}b|ib}|id}x"sv,
+     "STRING[{id|] UNKNOWN[a] UNKNOWN[|] UNKNOWN[}b] UNKNOWN[|] UNKNOWN[ib}] STRING[|id}] IDENTIFIER[x]"},
+    {u"{a_z|\n|a_z}"sv, "STRING[{a_z|] WHITESPACE[\\n] STRING[|a_z}]"},
+    {u"{||}{|}"sv, "STRING[{|] STRING[|}] STRING[{|] UNKNOWN[}]"},
+    {u"{|+|}"sv, "STRING[{|] UNKNOWN[+] STRING[|}]"},
+    // Not an opening: an id with a capital or a digit, a blank before the
+    // bar, "{<"; inside a string "{|" is text.
+    {u"{A|"sv, "LBRACE[{] IDENTIFIER[A] KEYSYM[|]"},
+    {u"{a1|"sv, "LBRACE[{] IDENTIFIER[a1] KEYSYM[|]"},
+    {u"{ |x"sv, "LBRACE[{] WHITESPACE[ ] KEYSYM[|] IDENTIFIER[x]"},
+    {u"{<|"sv, "LOBJECT[{<] KEYSYM[|]"},
+    {u"\"{|\" \"|}\""sv,
+     "STRING[\"] LBRACE[{] KEYSYM[|] STRING[\"] WHITESPACE[ ] STRING[\"] KEYSYM[|] RBRACE[}] STRING[\"]"},
+    // In a comment a quoted string is a string, as OCaml has it.
+    {u"(* {|*)|} *)"sv,
+     "LCOMMENT[(*] WHITESPACE[ ] STRING[{|] UNKNOWN[*)] STRING[|}] WHITESPACE[ ] RCOMMENT[*)]"},
+    // A character literal of "{" opens nothing.
+    {u"'{'|}"sv, "CHAR['{'] KEYSYM[|] RBRACE[}]"},
+    // Combining marks: a marked "{" or inner "|" is no delimiter; the last
+    // "|" of the opening and the "}" of the closing may carry one.
+    {u"{\u0301|"sv, "LBRACE[{\u0301] KEYSYM[|]"},
+    {u"{|\u0301a|\u0301}|}\u0301"sv, "STRING[{|\u0301] UNKNOWN[a|\u0301}] STRING[|}\u0301]"},
+    {u"{|a \u0301b\n\u0301|}"sv, "STRING[{|] UNKNOWN[a] UNKNOWN[ \u0301b] WHITESPACE[\\n] UNKNOWN[\u0301] STRING[|}]"},
 };
 
 TEST(ColouringLexer, Table)
@@ -111,6 +140,66 @@ TEST(ColouringLexer, Table)
         SCOPED_TRACE(lextest::visible(qs(c.input)));
         EXPECT_EQ(dumpColouring(qs(c.input)), c.expected);
     }
+}
+
+TEST(ColouringLexer, ReportsTheStringStateAfterEachToken)
+{
+    const auto tokens = colouringTokens(qs(u"\"a\" {xy|\"|xy} {|b|}"));
+    std::vector<int64_t> states;
+    for (const auto& t : tokens)
+        states.push_back(t.str);
+    const int64_t xy = stringStateCode({ColouringStringState::InQuotedString, qs(u"xy")});
+    const int64_t empty = stringStateCode({ColouringStringState::InQuotedString, QString()});
+    EXPECT_GE(xy, 2);
+    EXPECT_GE(empty, 2);
+    EXPECT_EQ(states, (std::vector<int64_t>{1, 1, 0, 0, xy, xy, 0, 0, empty, empty, 0}));
+    // (Unless another test of this process has given out every code.)
+    if (xy != kUnnamedQuotedString) {
+        EXPECT_NE(xy, empty);
+        EXPECT_EQ(stringStateOfCode(xy), (ColouringStringState{ColouringStringState::InQuotedString, qs(u"xy")}));
+    }
+    EXPECT_EQ(stringCodeOpenedBy(u"{xy|"), xy);
+    EXPECT_EQ(stringCodeOpenedBy(u"\""), 1);
+}
+
+TEST(ColouringLexer, ResumesInTheStateItIsGiven)
+{
+    // The second half of a quoted string, lexed on its own.
+    scanString = qs(u"a\" (* |q} x");
+    yy_scan_string();
+    yy_resume_in({ColouringStringState::InQuotedString, qs(u"q")});
+    std::vector<int> kinds;
+    while (const int kind = yylex())
+        kinds.push_back(kind);
+    EXPECT_EQ(kinds, (std::vector<int>{UNKNOWN, WHITESPACE, UNKNOWN, WHITESPACE, STRING, WHITESPACE, IDENTIFIER}));
+    EXPECT_EQ(yy_string_state(), ColouringStringState());
+    // A new scan starts outside strings again.
+    scanString = qs(u"|q}");
+    yy_scan_string();
+    EXPECT_EQ(yylex(), KEYSYM);
+}
+
+TEST(ColouringLexer, DelimiterCodesStayWithinTheirRange)
+{
+    // Far more ids than there are codes: each keeps one code, and the ids
+    // past the last code share the unnamed one, which names no state.
+    std::vector<int64_t> codes;
+    for (int i = 0; i < 300; ++i) {
+        QString id;
+        for (int n = i; n > 0 || id.isEmpty(); n /= 26)
+            id += QChar(u'a' + n % 26);
+        id += QStringLiteral("_many");
+        const int64_t code = stringStateCode({ColouringStringState::InQuotedString, id});
+        EXPECT_GE(code, 2);
+        EXPECT_LE(code, kUnnamedQuotedString);
+        EXPECT_EQ(stringStateCode({ColouringStringState::InQuotedString, id}), code);
+        if (code != kUnnamedQuotedString) {
+            EXPECT_EQ(stringStateOfCode(code)->delimiter, id);
+        }
+        codes.push_back(code);
+    }
+    EXPECT_EQ(codes.back(), kUnnamedQuotedString);
+    EXPECT_FALSE(stringStateOfCode(kUnnamedQuotedString).has_value());
 }
 
 TEST(ColouringLexer, BracketingKeywordsHaveTheirOwnKinds)

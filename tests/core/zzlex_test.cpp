@@ -64,7 +64,21 @@ const DumpCase kCamlLightCases[] = {
      "SEMICOLON[;]01 ENDMARK[;;]00 COLON[:]01 OTHER[::]11 OTHER[:=]11 RIGHTARROW[->]11 "
      "SHARP[#]10 OTHER[,]01 OTHER[.]00 DOTPAR[.(]00 OTHER[!]10 OTHER[<-]11 VERTICALBAR[|]11 "
      "OTHER[\\\"]11 OTHER[\\]11 OTHER[*)]11 $"},
-    {u"= == ==> ?"sv, "EQUAL[=]11 EQUALEQUAL[==]11 EQUAL[=]11 EQUAL[=]11 OTHER[>]11 OTHER[?]11 $"},
+    // Mended: an operator run after "=" stays whole, so re-spacing cannot
+    // turn "x ==-1" into "x = = - 1".
+    {u"= == ==> ?"sv, "EQUAL[=]11 EQUALEQUAL[==]11 OTHER[==>]11 OTHER[?]11 $"},
+    {u"x ==-1 y =-1 z =|"sv,
+     "IDENTIFIER[x]11 OTHER[==-]11 OTHER[1]11 IDENTIFIER[y]11 OTHER[=-]11 OTHER[1]11 "
+     "IDENTIFIER[z]11 OTHER[=|]11 $"},
+    // Mended, for OCaml text: labels, "..", binding operators, quoted
+    // strings and suffixed literals keep their tokens whole.
+    {u"?dir: ~x:1 ~x ?y ~- exn = .. < .. >"sv,
+     "OTHER[?dir:]11 OTHER[~x:]11 OTHER[1]11 OTHER[~]10 IDENTIFIER[x]11 OTHER[?]10 "
+     "IDENTIFIER[y]11 OTHER[~]11 OTHER[-]11 IDENTIFIER[exn]11 EQUAL[=]11 OTHER[..]11 "
+     "OTHER[<]11 OTHER[..]11 OTHER[>]11 $"},
+    {u"let* x and+ y {|a;;b|} {id|\"|id} 12z 1.5g"sv,
+     "OTHER[let*]11 IDENTIFIER[x]11 OTHER[and+]11 IDENTIFIER[y]11 STRING[{|a;;b|}]11 "
+     "STRING[{id|\"|id}]11 OTHER[12z]11 OTHER[1.5g]11 $"},
     {u"x += y"sv, "IDENTIFIER[x]11 OTHER[+=]11 IDENTIFIER[y]11 $"},
     {u"->> "sv, "OTHER[->>]11 $"},
     {u"+*) +;; |> "sv, "OTHER[+]11 OTHER[*)]11 OTHER[+]11 ENDMARK[;;]00 OTHER[|>]11 $"},

@@ -59,6 +59,28 @@ TEST_F(DocumentFiles, SaveRoundTripInEachEncoding)
     }
 }
 
+TEST_F(DocumentFiles, WithFactorySettingsNewAndPureAsciiDocumentsAreUtf8)
+{
+    // A new document typed with accents lands on disk as UTF-8.
+    TWDocument* d = newDocument();
+    d->inputView()->insertPlainText(u("let s = \"caf\xC3\xA9\";;\n"));
+    const QString path = dir.filePath(QStringLiteral("new.ml"));
+    ASSERT_TRUE(saveAs(d, path));
+    EXPECT_EQ(contents(path), QByteArray("let s = \"caf\xC3\xA9\";;\n"));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    controller.closeAllDocuments();
+
+    // A pure-ASCII file opens as UTF-8 and keeps any character typed in it.
+    const QString ascii = file(QStringLiteral("ascii.ml"), "let a = 1;;\n");
+    TWDocument* opened = open(ascii);
+    EXPECT_EQ(opened->fileEncoding()->text(), QStringLiteral("utf-8"));
+    QTextCursor end(opened->inputView()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(u("let \xCE\xBB = 2;;\n"));
+    EXPECT_TRUE(opened->autosave());
+    EXPECT_EQ(contents(ascii), QByteArray("let a = 1;;\nlet \xCE\xBB = 2;;\n"));
+}
+
 TEST_F(DocumentFiles, AnEmptyDocumentSavesAsAnEmptyFile)
 {
     TWDocument* d = newDocument();
@@ -70,6 +92,8 @@ TEST_F(DocumentFiles, AnEmptyDocumentSavesAsAnEmptyFile)
 
 TEST_F(DocumentFiles, LostCharactersAreNeverWrittenSilently)
 {
+    // A pure-ASCII file opens in the preferred encoding.
+    setSetting(VRNPreferredEncodingKey, QStringLiteral("mac"));
     const QString path = file(QStringLiteral("lossy.ml"), "let a = 1;;\n");
     TWDocument* d = open(path);
     QTextCursor end(d->inputView()->document());

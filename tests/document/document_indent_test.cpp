@@ -5,6 +5,7 @@
 #include "document_fixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTextCursor>
 
@@ -105,6 +106,30 @@ TEST_F(IndentCommandTest, ATextThatDoesNotParseIsLeftAlone)
     EXPECT_EQ(text(d), QStringLiteral("let x = (1 +\n2;;"));
     EXPECT_EQ(doc->availableUndoSteps(), steps);
     EXPECT_EQ(undoTitle(d), title);
+}
+
+TEST_F(IndentCommandTest, TheStatusStripSaysWhenTheTextIsLeftAlone)
+{
+    const QString note = QStringLiteral("Indent: this text does not parse; left as it is");
+    setSetting(VRNToplevelKey, 0);
+    TWDocument* d = documentWith(QStringLiteral("let x = (1 +\n2;;"), 3);
+    QLabel* strip = d->inputView()->cursorPosition();
+    ASSERT_NE(strip, nullptr);
+    d->indent(nullptr);
+    EXPECT_TRUE(strip->text().endsWith(note)) << strip->text().toStdString();
+    // A caret move keeps the note; the next edit takes it away.
+    d->inputView()->moveCursor(QTextCursor::End);
+    EXPECT_TRUE(strip->text().endsWith(note));
+    EXPECT_TRUE(strip->text().contains(QStringLiteral("Row: 2")));
+    d->inputView()->textCursor().insertText(QStringLiteral(" "));
+    EXPECT_FALSE(strip->text().contains(note)) << strip->text().toStdString();
+    EXPECT_TRUE(strip->text().contains(QStringLiteral("Row: 2")));
+
+    // A text that indents shows no note.
+    TWDocument* e = documentWith(QStringLiteral("let x =\n1;;"), 3);
+    e->indent(nullptr);
+    EXPECT_FALSE(e->inputView()->cursorPosition()->text().contains(note));
+    EXPECT_EQ(text(e), QStringLiteral("let x =\n\t1;;"));
 }
 
 TEST_F(IndentCommandTest, OneUndoRestoresTheRange)

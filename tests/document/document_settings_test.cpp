@@ -438,6 +438,7 @@ TEST_F(DocumentSettings, ToplevelKindComesFromTheSelectedCellOrAMenuItemsValue)
 
 TEST_F(DocumentSettings, PreferredEncodingIsStoredAndTheDocumentsOwnEncodingStays)
 {
+    setSetting(VRNPreferredEncodingKey, QStringLiteral("mac"));
     TWDocument* d = newDocument();
     const tw::TextEncoding before = d->docEncoding();
     QComboBox popUp;

@@ -10,9 +10,11 @@
 #include "document/twwindow.h"
 #include "platform/base/localized.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <csignal>
 #include <sys/types.h>
@@ -120,27 +122,125 @@ TEST_F(DocumentToplevel, ToolbarFollowsStartStopInterruptAndClear)
     EXPECT_EQ(items(d), kNone);
 }
 
-TEST_F(DocumentToplevel, StopAfterTheToplevelEndedByItselfShowsNoSecondExitedLine)
+TEST_F(DocumentToplevel, AToplevelThatEndsByItselfShowsTheStoppedState)
 {
-    setSetting(VRNToplevelKey, 0);
-    TWDocument* d = newDocument();
-    d->startProcess();
-    ASSERT_TRUE(promptShown(d));
-    const QString socket = d->connection()->socketPath();
-    d->taskHandler()->sendCommand(QStringLiteral("exit 0;;"));
-    const QString exited = tw::localized(QStringLiteral("exited"));
-    ASSERT_TRUE(twtest::waitUntil([&] { return d->outputView()->rawText().contains(exited); }));
-    // Ended by itself: the document still shows it as running and keeps the
-    // graphics server.
-    EXPECT_EQ(items(d), kRunning);
-    ASSERT_TRUE(d->serverObject());
-    EXPECT_TRUE(QFileInfo::exists(socket));
+    const char* ends[] = {"exit 0;;", "#quit;;", "crash"};
+    for (const char* end : ends) {
+        SCOPED_TRACE(end);
+        setSetting(VRNToplevelKey, 0);
+        TWDocument* d = newDocument();
+        d->startProcess();
+        ASSERT_TRUE(promptShown(d));
+        const QString socket = d->connection()->socketPath();
+        if (QByteArray(end) == "crash")
+            ::kill(pid_t(childPid(d)), SIGKILL);
+        else
+            d->taskHandler()->sendCommand(QString::fromLatin1(end));
+        const QString exited = tw::localized(QStringLiteral("exited"));
+        ASSERT_TRUE(twtest::waitUntil([&] { return d->outputView()->rawText().contains(exited); }));
+        // As after Stop: toolbar and menus.
+        EXPECT_EQ(items(d), kStopped);
+        for (const char* title : {"Interrupt", "Stop", "Clear Output"}) {
+            QAction* item = nullptr;
+            for (QAction* a : d->window()->findChildren<QAction*>())
+                if (a->text() == tw::localized(QString::fromLatin1(title)))
+                    item = a;
+            ASSERT_TRUE(item) << title;
+            EXPECT_EQ(item->isEnabled(), QByteArray(title) == "Clear Output") << title;
+        }
+        // Its graphics window stays until the user lets it go.
+        ASSERT_TRUE(d->serverObject());
+        EXPECT_TRUE(QFileInfo::exists(socket));
 
+        d->stopProcess(nullptr);
+        EXPECT_EQ(items(d), kStopped);
+        EXPECT_EQ(count(d->outputView()->rawText(), exited), 1);
+        EXPECT_FALSE(d->connection());
+        EXPECT_FALSE(QFileInfo::exists(socket));
+        controller.closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Send starts the toplevel and steps the caret on; when the launch fails,
+// nothing was sent, and the caret (and a disabled mark) are as before.
+TEST_F(DocumentToplevel, AFailedLaunchLeavesTheCaretWhereItWas)
+{
+    struct Case {
+        const char* name;
+        const char* launcher; // nullptr: none at all
+        int kind;
+    } cases[] = {
+        {"not executable", "", 1},
+        {"missing", nullptr, 1},
+        {"launcher gives up", "#!/bin/sh\necho 'no toplevel' >&2\nexit 127\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("Contents/Resources"))));
+        if (c.launcher) {
+            QFile launcher(root.filePath(QStringLiteral("Contents/Resources/rodidadideve")));
+            ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+            launcher.write(*c.launcher ? c.launcher : "#!/bin/sh\nexec ocaml\n");
+            launcher.close();
+            launcher.setPermissions(*c.launcher ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                : QFile::ReadOwner | QFile::WriteOwner);
+        }
+        const ScopedEnv appRoot("TARNWICK_APP_ROOT", root.path().toLocal8Bit());
+        setSetting(VRNToplevelKey, c.kind);
+        TWDocument* d = newDocument();
+        TWInputView* pane = d->inputView();
+        pane->setPlainText(QStringLiteral("let x = 1;;\nlet y = 2;;\n"));
+        QTextCursor at = pane->textCursor();
+        at.setPosition(3);
+        pane->setTextCursor(at);
+
+        d->sendCommand(nullptr);
+        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->textCursor().position(), 3);
+        EXPECT_FALSE(pane->disabled());
+        EXPECT_TRUE(d->taskHandler()->commandArray().isEmpty());
+        EXPECT_TRUE(d->outputView()->rawText().contains(tw::localized(QStringLiteral("phrase not sent"))))
+            << d->outputView()->rawText().toStdString();
+
+        // The last phrase: Send marks the pane disabled; the failure lifts
+        // the mark, so that the next Send queues it again.
+        at.setPosition(14);
+        pane->setTextCursor(at);
+        d->sendCommand(nullptr);
+        EXPECT_TRUE(pane->disabled());
+        ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->textCursor().position(), 14);
+        EXPECT_FALSE(pane->disabled());
+        controller.closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Phrases that did go keep the caret where Send put it; a user Stop too.
+TEST_F(DocumentToplevel, TheCaretStaysWhenAPhraseWentOrTheUserStopped)
+{
+    setSetting(VRNToplevelKey, 1);
+    TWDocument* d = newDocument();
+    TWInputView* pane = d->inputView();
+    pane->setPlainText(QStringLiteral("exit 0;;\nlet y = 2;;\nlet z = 3;;\n"));
+    QTextCursor at = pane->textCursor();
+    at.setPosition(0);
+    pane->setTextCursor(at);
+    d->sendCommand(nullptr);
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->taskHandler()->task(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->textCursor().position(), 9);
+
+    d->sendCommand(nullptr);
+    ASSERT_TRUE(d->taskHandler()->isRunning());
+    EXPECT_EQ(pane->textCursor().position(), 21);
     d->stopProcess(nullptr);
-    EXPECT_EQ(items(d), kStopped);
-    EXPECT_EQ(count(d->outputView()->rawText(), exited), 1);
-    EXPECT_FALSE(d->connection());
-    EXPECT_FALSE(QFileInfo::exists(socket));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->textCursor().position(), 21);
 }
 
 TEST_F(DocumentToplevel, KindStartedAndGraphicsServer)

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <csignal>
 #include <sys/types.h>
 
@@ -57,8 +58,9 @@ TEST_F(DocumentWindow, SetUpForNewAndReadDocumentsWithAndWithoutStartingTheTople
         EXPECT_EQ(d->taskHandler()->isRunning(), c.started);
         EXPECT_EQ(d->taskHandler()->commandArray().size(), c.queued ? 60 : 0);
         EXPECT_EQ(d->runToplevel(), !c.file || QByteArray(c.file) != "a.mli");
-        EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("mac"));
-        EXPECT_EQ(d->inputView()->getEncoding(), QStringLiteral("mac"));
+        // New and pure-ASCII documents: the factory's preferred encoding.
+        EXPECT_EQ(d->fileEncoding()->text(), QStringLiteral("utf-8"));
+        EXPECT_EQ(d->inputView()->getEncoding(), QStringLiteral("utf-8"));
         EXPECT_FALSE(d->isDocumentEdited());
         if (c.file) {
             EXPECT_EQ(d->inputView()->rawText(), QString::fromLatin1(phrases()));
@@ -163,6 +165,39 @@ TEST_F(DocumentWindow, AnUndoAnywhereReappliesEveryWindowsInputFont)
     EXPECT_TRUE(a->inputView()->rawText().isEmpty());
     EXPECT_EQ(b->inputView()->fontSize(), 15);
     EXPECT_EQ(b->outputView()->fontSize(), 12);  // the output pane is not touched
+}
+
+// An undo in one window must not scroll another back to its caret,
+// whether its font is the one of the settings or not.
+TEST_F(DocumentWindow, AnUndoElsewhereLeavesAWindowsScrollPosition)
+{
+    setSetting(VRNInputFontSizeKey, qint64(12));
+    for (const int size : {12, 20}) {
+        SCOPED_TRACE(size);
+        TWDocument* a = newDocument();
+        TWDocument* b = newDocument();
+        for (TWDocument* d : {a, b}) {
+            d->window()->resize(700, 400);
+            d->window()->show();
+        }
+        b->inputView()->setPlainText(QString::fromLatin1(phrases(300)));
+        b->inputView()->setFontWithSize(size);
+        QTextCursor caret = b->inputView()->textCursor();
+        caret.movePosition(QTextCursor::End);
+        b->inputView()->setTextCursor(caret);
+        QScrollBar* bar = b->inputView()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 100);
+        bar->setValue(40);
+        QCoreApplication::processEvents();
+
+        a->inputView()->insertPlainText(QStringLiteral("let"));
+        a->undo(nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b->inputView()->fontSize(), 12);
+        EXPECT_EQ(bar->value(), 40);
+        EXPECT_EQ(b->inputView()->textCursor().position(), caret.position());
+        controller.closeAllDocuments();
+    }
 }
 
 TEST_F(DocumentWindow, UndoKeyGoesThroughTheDocumentsCommand)

@@ -104,7 +104,7 @@ const Case kEngineCases[] = {
     {"SpacingNormalised", "let   x=f   (a,b)  ;;", kInOn, "let x = f (a, b);;"},
     {"UnitNormalised", "let () = f ( ) ( \n ) ( );;", kInOn, "let () = f () () ();;"},
     {"LastUnitCopiedAsItIs", "let () = f ( ) ( \n )", kInOn, "let () = f () ( \n )"},
-    {"UnitBeforeBreakKeepsItsBlank", "let () =\nf ()\nlet y = 2", kInOn, "let () =\n  f () \nlet y = 2"},
+    {"NoBlankAfterUnitAtLineEnd", "let () =\nf ()\nlet y = 2", kInOn, "let () =\n  f ()\nlet y = 2"},
     {"UnitBeforeEndmark", "let () =\nf ()\n;;", kInOn, "let () =\n  f ()\n;;"},
     {"OperatorNameSpaced", "let f = List.fold_left (+) 0 and g = ( * )", kInOn,
      "let f = List.fold_left ( + ) 0 and g = ( * )"},
@@ -189,7 +189,7 @@ const Case kMatchCases[] = {
      kFilterOff,
      "match v with\n| (a, b) :: _ -> 1\n| Some (`A x) | None -> 2\n| {f = 1; M.g; _} -> 3\n| [x; y] | [| z |] -> 4\n| 'a'..'z' as c -> 5\n| M.C -> 6;;"},
     {"SequenceInCase", "match x with\n| A ->\nf ();\ng ()\n| B -> ();;", kFilterOff,
-     "match x with\n| A ->\n    f ();\n    g () \n| B -> ();;"},
+     "match x with\n| A ->\n    f ();\n    g ()\n| B -> ();;"},
     {"MissingArrowLeftAlone", "match x with A 1;;", kFilterOff, kLeftAlone},
 };
 INSTANTIATE_TEST_SUITE_P(Match, IndentCases, ::testing::ValuesIn(kMatchCases), caseName);
@@ -287,16 +287,42 @@ TEST(OCamlIndenterLimits, LongCommentRunsAreWrittenInALoop)
     EXPECT_EQ(out->size(), text.size());
 }
 
-TEST(OCamlIndenterLimits, DeeplyNestedRecordsStopAtTheBudget)
+// Valid texts nested 30 deep are accepted, whatever the construct; records
+// used to cost twice the time per level and ran out of budget at 16.
+TEST(OCamlIndenterLimits, NestingThirtyDeepIsAccepted)
 {
-    QString text = "let r = ";
-    const int depth = 60;  // read twice per level: beyond any budget
-    for (int i = 0; i < depth; ++i)
-        text += "{a = ";
-    text += "1";
-    for (int i = 0; i < depth; ++i)
-        text += "}";
-    EXPECT_FALSE(indent(text, kInOn).has_value());
+    struct Nesting {
+        const char* open;
+        const char* close;
+    };
+    const Nesting kinds[] = {
+        {"{a = ", "}"},          {"{a = 1; b = ", "}"}, {"{r with a = ", "}"},
+        {"[{a = ", "}]"},        {"{a = {b = ", "}; c = 1}"}, {"(", ")"},
+        {"[", "]"},              {"(fun x -> ", ")"},  {"(match x with A -> ", " | B -> 2)"},
+        {"let x = 1 in (", ")"}, {"{a = (match x with A -> ", " | B -> 1)}"},
+    };
+    for (const Nesting& k : kinds) {
+        QString text = "let r = ";
+        for (int i = 0; i < 30; ++i)
+            text += k.open;
+        text += "1";
+        for (int i = 0; i < 30; ++i)
+            text += k.close;
+        const std::optional<QString> out = indent(text, kInOn);
+        ASSERT_TRUE(out.has_value()) << k.open;
+        EXPECT_EQ(out->toStdString(), text.toStdString());
+    }
+}
+
+// The budget is per phrase: many phrases, each nested 8 deep, are accepted.
+TEST(OCamlIndenterLimits, BudgetIsPerPhrase)
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("let r%1 = {a = {b = {c = {d = {e = {f = {g = {h = %1}}}}}}}}\n").arg(i);
+    const std::optional<QString> out = indent(text, kInOn);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->toStdString(), text.chopped(1).toStdString());
 }
 
 TEST(OCamlIndenterLimits, ManyDefinitionsWithoutEndmarks)

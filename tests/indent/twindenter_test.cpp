@@ -56,7 +56,7 @@ struct Accepted {
 const Accepted kAccepted[] = {
     // The worked examples.
     {"example_spaces", u"let f x =\n    match x with\n\n    0 -> 1\n  | n -> n*f(n-1);;", kTwo,
-     u"let f x =\n  match x with\n  \n  0 -> 1\n  | n -> n * f (n - 1);;"},
+     u"let f x =\n  match x with\n\n  0 -> 1\n  | n -> n * f (n - 1);;"},
     {"example_tabs_both_flags", u"let x = 1 in\nfunction\n0 -> x\n|n ->\nn+x", kTabsBoth,
      u"let x = 1 in\n\tfunction\n\t\t0 -> x\n\t\t| n ->\n\t\t\t\t\tn + x"},
 
@@ -85,7 +85,7 @@ const Accepted kAccepted[] = {
     {"no_index_opener_formed", u"x .\t(y)", kFour, u"x. (y)"},
     {"quote_before_one_character", u"type 'a tree = Leaf | Node of 'abc tree;;", kFour,
      u"type ' a tree = Leaf | Node of 'abc tree;;"},
-    {"quote_blank_before_line_break", u"let c = '\nx", kTwo, u"let c = ' \n  x"},
+    {"quote_no_blank_at_line_end", u"let c = '\nx", kTwo, u"let c = '\n  x"},
     {"character_literal", u"let c = 'a';;", kFour, u"let c = 'a';;"},
     {"backquote", u"f `abc ` 1", kFour, u"f `abc ` 1"},
     {"string_verbatim", u"let s = \"a\n   b  c\";;", kFour, u"let s = \"a\n   b  c\";;"},
@@ -93,7 +93,7 @@ const Accepted kAccepted[] = {
     // Line levels.
     {"after_in_off", u"let x = 1 in\nx", kFour, u"let x = 1 in\nx"},
     {"after_in_on", u"let x = 1 in\nx", kFourAfterIn, u"let x = 1 in\n    x"},
-    {"blank_line_takes_next_level", u"let f x =\n(\n\nx)", kTwo, u"let f x =\n  (\n    \n    x)"},
+    {"blank_line_stays_empty", u"let f x =\n(\n\nx)", kTwo, u"let f x =\n  (\n\n    x)"},
     {"comment_takes_level_before", u"let f x =\n(x\n(* c *)\n)", kTwo,
      u"let f x =\n  (x\n    (* c *)\n  )"},
     {"comment_inner_lines_verbatim", u"(* a\n   b *)\n  x", kTwo, u"(* a\n   b *)\nx"},

@@ -376,13 +376,21 @@ TEST_F(DocumentLayer, RevertReadsTheFileAgainAfterAsking)
     ASSERT_TRUE(twtest::waitUntil([&] { return d->text == QStringLiteral("disk"); }));
     EXPECT_FALSE(d->isDocumentEdited());
 
-    // A file that no longer reads keeps the text and says so.
-    write(p, "BAD now");
-    d->edit(QStringLiteral("memory"));
+    // A file that no longer reads keeps the text and says so (a document
+    // saved under a new name goes back to what that file holds).
+    auto* saved = static_cast<PlainDocument*>(controller.newDocument());
+    saved->edit(QStringLiteral("first"));
+    const QString q = dir.filePath(QStringLiteral("s.ml"));
+    dialogs.queueSave(q);
+    bool done = false;
+    saved->save(tw::Document::SaveOperation::Save, [&](bool) { done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    write(q, "BAD now");
+    saved->edit(QStringLiteral("memory"));
     dialogs.queueRevert(true);
-    d->revertToSaved(nullptr);
+    saved->revertToSaved(nullptr);
     ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.errors.size() == 1; }));
-    EXPECT_EQ(d->text, QStringLiteral("memory"));
+    EXPECT_EQ(saved->text, QStringLiteral("memory"));
 }
 
 TEST_F(DocumentLayer, TheFirstInPlaceWriteKeepsTheBytesOnDiskAsAVersion)

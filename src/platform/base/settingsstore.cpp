@@ -148,9 +148,10 @@ void SettingsStore::remove(const QString& key)
     m_settings->remove(key);
 }
 
-void SettingsStore::sync()
+bool SettingsStore::sync()
 {
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }
 
 } // namespace tw

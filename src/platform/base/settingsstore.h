@@ -54,7 +54,8 @@ public:
     // Writes the user's value in its stored form.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
-    void sync();
+    // Writes the file now; false when it could not be written.
+    bool sync();
 
 private:
     std::optional<QVariant> coerce(const SettingSpec& spec, const QVariant& stored) const;

@@ -1,0 +1,179 @@
+// What one keystroke costs the window: the rows of the viewport it repaints,
+// and how the pane copes with very long lines (colours in a window that
+// follows the view, typing and caret moves that do not grow with the line).
+
+#include "highlighter_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using namespace hltest;
+
+// The viewport rows covered by paint events since the last reset.
+class PaintedRows : public QObject {
+public:
+    explicit PaintedRows(QWidget* viewport)
+        : m_viewport(viewport)
+    {
+        viewport->installEventFilter(this);
+        reset();
+    }
+    void reset() { m_rows.assign(size_t(m_viewport->height()), false); }
+    int count() const { return int(std::count(m_rows.begin(), m_rows.end(), true)); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                for (int y = std::max(r.top(), 0); y <= r.bottom() && y < int(m_rows.size()); ++y)
+                    m_rows[size_t(y)] = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    std::vector<bool> m_rows;
+};
+
+QString numberedLines(int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("let v%1 = (%1 + 2) * 3;; (* line %1 *)\n").arg(i);
+    return out;
+}
+
+std::unique_ptr<TWInputView> shownPane(const QString& text)
+{
+    auto view = makePane(text);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QApplication::processEvents();
+    return view;
+}
+
+int lineHeight(const TWInputView& view)
+{
+    return QFontMetrics(view.font()).lineSpacing();
+}
+
+// Types a key with the caret at `pos` and lets the pane lay out and paint.
+int rowsPaintedByTyping(TWInputView& view, PaintedRows& rows, qint64 pos, char key)
+{
+    placeCaret(view, pos);
+    QApplication::processEvents();
+    rows.reset();
+    QTest::keyClick(&view, key);
+    QApplication::processEvents();
+    return rows.count();
+}
+
+TEST(KeystrokeRepaint, ACharacterThatChangesNoOtherLineRepaintsItsOwnLine)
+{
+    auto view = shownPane(numberedLines(60));
+    PaintedRows rows(view->viewport());
+    const qint64 inLineFive = view->document()->findBlockByNumber(5).position() + 5;
+    const int painted = rowsPaintedByTyping(*view, rows, inLineFive, 'z');
+    EXPECT_GT(painted, 0);
+    EXPECT_LE(painted, 2 * lineHeight(*view));
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
+TEST(KeystrokeRepaint, AQuoteThatRecoloursTheLinesBelowRepaintsThem)
+{
+    auto view = shownPane(numberedLines(60));
+    PaintedRows rows(view->viewport());
+    const qint64 inLineFive = view->document()->findBlockByNumber(5).position() + 5;
+    const int painted = rowsPaintedByTyping(*view, rows, inLineFive, '"');
+    EXPECT_GE(painted, 10 * lineHeight(*view));
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
+// A line of `1 + 1 + ...` about `units` long, ending a phrase.
+QString longLine(qsizetype units)
+{
+    QString line;
+    while (line.size() < units)
+        line += QStringLiteral("1 + ");
+    return line + QStringLiteral("1;;");
+}
+
+// The incremental tokens equal a from-scratch lex, and the characters in
+// [from, to) carry their rule's colour.
+::testing::AssertionResult coloursRightIn(const TWInputView& view, qint64 from, qint64 to)
+{
+    const QString text = view.rawText();
+    const std::vector<Token> expected = referenceTokens(text);
+    if (!(view.highlighter()->tokenArray() == expected))
+        return ::testing::AssertionFailure() << "the tokens differ from a from-scratch lex";
+    const std::vector<QColor> colours = layoutColours(view);
+    for (const Token& t : expected) {
+        for (qint64 i = std::max(t.tokenBegin, from); i < std::min(t.tokenEnd, to); ++i) {
+            // Line feeds are not laid out.
+            if (text.at(i) != QLatin1Char('\n') && colours[size_t(i)] != ruleColour(t))
+                return ::testing::AssertionFailure() << "character " << i << " of " << describe(t) << " has colour "
+                                                     << colours[size_t(i)].name().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(LongLine, TypingAndCaretMovesOnAHundredKilobyteLineStayQuick)
+{
+    auto view = shownPane(longLine(100000));
+    const qint64 middle = view->textLength() / 2;
+    placeCaret(*view, middle);
+    QApplication::processEvents();
+    // Each of these took about a second before the line's colours were
+    // limited to a window; now they take a small part of one.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Z);
+        QApplication::processEvents();
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QApplication::processEvents();
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(view->textCursor().position(), middle + 8);
+    const qint64 caret = view->textCursor().position();
+    EXPECT_TRUE(coloursRightIn(*view, caret - 500, caret + 500));
+}
+
+TEST(LongLine, TheColouredPartFollowsTheViewWhenItScrolls)
+{
+    auto view = shownPane(longLine(100000));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    const qint64 len = view->textLength();
+    EXPECT_TRUE(coloursRightIn(*view, 0, 500));
+    // Scrolled to the far end without moving the caret.
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QList<TWRange> shown = view->shownSpans(0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_GT(shown.first().location, len - 1000);
+    EXPECT_TRUE(coloursRightIn(*view, shown.first().location, shown.first().end()));
+}
+
+TEST(LongLine, AShortLineStaysColouredWhole)
+{
+    const QString text = numberedLines(3) + longLine(10000) + QStringLiteral("\n") + numberedLines(3);
+    auto view = shownPane(text);
+    placeCaret(*view, 5);
+    QApplication::processEvents();
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->document()->findBlockByNumber(3).position()));
+    EXPECT_TRUE(coloursRightIn(*view, view->document()->findBlockByNumber(4).position(), view->textLength()));
+}
+
+} // namespace
