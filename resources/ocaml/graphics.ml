@@ -50,7 +50,15 @@ let max_side = 4096
    better an error than a toplevel that never comes back. *)
 let reply_timeout = 30.0
 
-type connection = { fd : Unix.file_descr; header : Bytes.t }
+type connection = { fd : Unix.file_descr; header : Bytes.t; mutable live : bool }
+
+(* Closed once only: the descriptor's number may belong to another file
+   afterwards. *)
+let close_connection c =
+  if c.live then begin
+    c.live <- false;
+    try Unix.close c.fd with Unix.Unix_error _ -> ()
+  end
 
 let rec no_eintr f x =
   try f x with Unix.Unix_error (Unix.EINTR, _, _) -> no_eintr f x
@@ -138,15 +146,18 @@ let connect () =
    | Sys.Signal_default -> ()
    | previous -> Sys.set_signal Sys.sigpipe previous);
   let fd = Unix.socket ~cloexec:true Unix.PF_UNIX Unix.SOCK_STREAM 0 in
-  let c = { fd; header = Bytes.create 5 } in
+  let c = { fd; header = Bytes.create 5; live = true } in
+  (* An interrupt (Sys.Break) passes through as it is, the socket closed. *)
   (try
      no_eintr (Unix.connect fd) (Unix.ADDR_UNIX path);
      Unix.setsockopt_float fd Unix.SO_RCVTIMEO reply_timeout;
      Unix.setsockopt_float fd Unix.SO_SNDTIMEO reply_timeout
-   with Unix.Unix_error (e, _, _) ->
-     Unix.close fd;
-     failf "Cannot open the graphics window: cannot connect to %s (%s)" path
-       (Unix.error_message e));
+   with
+   | Unix.Unix_error (e, _, _) ->
+       close_connection c;
+       failf "Cannot open the graphics window: cannot connect to %s (%s)" path
+         (Unix.error_message e)
+   | e -> close_connection c; raise e);
   let hello = Bytes.create 4 in
   Bytes.set_int32_le hello 0 (Int32.of_int protocol_version);
   (try
@@ -154,10 +165,12 @@ let connect () =
      if Bytes.length reply <> 4
         || Int32.to_int (Bytes.get_int32_le reply 0) <> protocol_version
      then raise (Failure "the editor speaks another graphics protocol version")
-   with e ->
-     Unix.close fd;
-     failf "Cannot open the graphics window: %s"
-       (match e with Failure s -> s | e -> describe_io_error e));
+   with
+   | (Unix.Unix_error _ | End_of_file | Failure _) as e ->
+       close_connection c;
+       failf "Cannot open the graphics window: %s"
+         (match e with Failure s -> s | e -> describe_io_error e)
+   | e -> close_connection c; raise e);
   c
 
 (* ---------------------------------------------------------------------- *)
@@ -208,7 +221,7 @@ let abandon w why =
   w.closed <- true;
   gone := Some why;
   changed := false;
-  (try Unix.close w.conn.fd with Unix.Unix_error _ -> ())
+  close_connection w.conn
 
 let the_window () =
   match !window with
@@ -226,13 +239,14 @@ let call w op parts =
   if w.closed then
     raise (Graphic_failure (Option.value !gone ~default:"The graphics window is not open"));
   if w.cut_short then begin
-    w.cut_short <- false;
-    (try Unix.close w.conn.fd with Unix.Unix_error _ -> ());
+    close_connection w.conn;
     match connect () with
-    | conn -> w.conn <- conn
+    | conn -> w.conn <- conn; w.cut_short <- false
     | exception Graphic_failure why ->
+        w.cut_short <- false;
         abandon w why;
         raise (Graphic_failure why)
+    (* Interrupted again: the next call tries once more. *)
   end;
   match request w.conn op parts with
   | reply -> reply

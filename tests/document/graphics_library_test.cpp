@@ -163,6 +163,10 @@ print_endline ("DRAWN " ^ string_of_int (current_x ()));;
     top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICK %d %d %b\n%!" s.mouse_x s.mouse_y s.button;;
 )ocaml");
     EXPECT_EQ(top.line(QStringLiteral("CLICK")), QStringLiteral("30 59 true"));
+    top.send(R"ocaml(let (x, y) = mouse_pos () in Printf.printf "POS %d %d %b
+%!" x y (button_down ());;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("POS")), QStringLiteral("30 59 true"));
 
     top.send(R"ocaml(Printf.printf "NOKEY %b\n%!" (key_pressed ());;
 )ocaml");
@@ -208,12 +212,12 @@ TEST_F(GraphicsLibrary, AnInterruptedWaitLeavesTheWindowUsable)
 {
     Toplevel top(0, m_name);
     top.send(kLoad + R"ocaml(open_graph " 60x40";;
-print_endline "WAITING";;
-wait_next_event [Button_down];;
+print_endline "WAITING"; wait_next_event [Button_down];;
 )ocaml");
     ASSERT_TRUE(top.line(QStringLiteral("WAITING")));
     // Interrupt as the Interrupt button does, while the program polls the
-    // window.
+    // window (the marker is printed by the phrase that waits, so that the
+    // interrupt cannot reach the toplevel before it runs).
     bool interrupted = false;
     for (int i = 0; i < 10 && !interrupted; ++i) {
         ::kill(pid_t(top.pid()), SIGINT);
@@ -230,8 +234,8 @@ wait_next_event [Button_down];;
     // on over a new connection.
     for (int round = 0; round < 5; ++round) {
         const QString tag = QStringLiteral("BUSY%1").arg(round);
-        top.send("print_endline \"" + tag.toLatin1() + "\";;\n"
-                 "while true do fill_rect 0 0 60 40; ignore (key_pressed ()) done;;\n");
+        top.send("print_endline \"" + tag.toLatin1()
+                 + "\"; while true do fill_rect 0 0 60 40; ignore (key_pressed ()) done;;\n");
         ASSERT_TRUE(top.line(tag));
         // One interrupt at a time: one that reached the toplevel while it
         // reads would drop the phrases sent next.

@@ -140,6 +140,17 @@ print_endline (if point_color 14 14 = white then "SCREENONLY yes" else "SCREENON
     EXPECT_TRUE(output.contains("SCREENONLY yes"));
     EXPECT_TRUE(twtest::waitUntil([&] { return root.inkAt(14, 14); }));
 
+    // A resized window keeps its bottom-left part.
+    toplevel.write(R"ocaml(clear_graph ();;
+fill_rect 0 0 2 2;;
+resize_window 24 8;;
+Printf.printf "RESIZED %d %d %b\n%!" (size_x ()) (size_y ()) (point_color 1 1 <> white && point_color 3 3 = white);;
+)ocaml");
+    ASSERT_TRUE(twtest::waitUntil([&] { return output.contains("RESIZED"); })) << output.toStdString();
+    EXPECT_TRUE(output.contains("RESIZED 24 8 true")) << output.toStdString();
+    EXPECT_EQ(root.size, QSize(24, 8));
+    EXPECT_TRUE(twtest::waitUntil([&] { return root.inkAt(1, 1) && !root.inkAt(3, 3); }));
+
     toplevel.closeWriteChannel();
     EXPECT_TRUE(twtest::waitUntil([&] { return toplevel.state() == QProcess::NotRunning; }));
 }
