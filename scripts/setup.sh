@@ -9,7 +9,7 @@ BUILD_DIR="${TW_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   ocaml-nox ocaml ocaml-compiler-libs
   poppler-utils

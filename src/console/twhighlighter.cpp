@@ -261,24 +261,52 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     qsizetype resync = oldCount;
     const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
     lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
+    // The string state the old tokens from the resynchronisation point on
+    // were lexed after.
+    qint64 oldBefore = resync > 0 && resync < oldCount ? m_tokens.at(resync - 1).str : 0;
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
     if (!fresh.empty() || resync > start)
         m_tokens.replace(start, resync - start, fresh);
 
-    const qsizetype lexedEnd = start + qsizetype(fresh.size());
+    qsizetype lexedEnd = start + qsizetype(fresh.size());
     qsizetype end = start;
-    const qsizetype count = m_tokens.size();
-    for (; end < count; ++end) {
+    while (end < m_tokens.size()) {
+        if (end >= lexedEnd) {
+            // An old token whose string state before it changed is lexed
+            // again where the lexer would cut it otherwise.
+            const qint64 now = end > 0 ? m_tokens.at(end - 1).str : 0;
+            const qint64 begin = m_tokens.posAt(end);
+            if (now != oldBefore && (now > 1 || oldBefore > 1 || m_text.at(begin) == u'{')) {
+                std::vector<Token> again;
+                qsizetype resyncAgain = m_tokens.size();
+                lexFrom(begin, now, end, begin + 1, again, resyncAgain);
+                oldBefore = resyncAgain < m_tokens.size() ? m_tokens.at(resyncAgain - 1).str : 0;
+                m_tokens.replace(end, resyncAgain - end, again);
+                lexedEnd = end + qsizetype(again.size());
+                continue;
+            }
+        }
+        const qint64 oldStr = m_tokens.at(end).str;
         if (setTokenStateAtIndex(end) && end >= lexedEnd)
             break;
+        if (end >= lexedEnd)
+            oldBefore = oldStr;
+        ++end;
     }
     updateTerminators(pos, to, deplacement, start, end);
     return {start, end - start};
 }
 
-// The new tokens line up with an old one only where the string state is the
-// same too: the lexer cuts a quoted string's inside differently.
+// The new tokens line up with an old one where the string state is the same
+// too, or where both are outside quoted strings: there the lexer cuts the
+// same tokens, but for a "{" (which relex() looks at as the state goes on).
+// Inside a quoted string it cuts them differently.
+static bool sameCut(qint64 now, qint64 old)
+{
+    return (now <= 1 && old <= 1) || (now == old && now != kUnnamedQuotedString);
+}
+
 void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
                             std::vector<Token>& fresh, qsizetype& resyncIndex)
 {
@@ -296,14 +324,20 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
         if (probe < oldCount) {
             int feeds = 0;
             int simple = 0;
+            qint64 lastNonId = -1;
             for (qint64 x = std::min(std::max(lexPos, tailStart) + slack, textLen); x < textLen; ++x) {
                 const char16_t u = m_text.at(x);
                 if (u != u'\n') {
                     // A long line ends its window after five characters that
                     // are each one unit standing alone: nothing before them
                     // can join them, and they are whole in the window too.
+                    // One of them must be no letter of a quoted string's id,
+                    // whose opening and closing the lexer reads to the end.
                     simple = isLoneUnit(u) ? simple + 1 : 0;
-                    if (simple == kWindowMarginLines && x + 1 < textLen && m_text.at(x + 1) < kFirstCombining) {
+                    if (!((u >= u'a' && u <= u'z') || u == u'_'))
+                        lastNonId = x;
+                    if (simple >= kWindowMarginLines && lastNonId > x - kWindowMarginLines && x + 1 < textLen
+                        && m_text.at(x + 1) < kFirstCombining) {
                         windowEnd = x + 1;
                         safeEnd = x + 1 - kWindowMarginLines;
                         break;
@@ -347,8 +381,8 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
                         break;
                     ++probe;
                 }
-                if (probe < oldCount && m_tokens.posAt(probe) == b && state != kUnnamedQuotedString
-                    && state == (probe > 0 ? m_tokens.at(probe - 1).str : 0)) {
+                if (probe < oldCount && m_tokens.posAt(probe) == b
+                    && sameCut(state, probe > 0 ? m_tokens.at(probe - 1).str : 0)) {
                     resyncIndex = probe;
                     return;
                 }

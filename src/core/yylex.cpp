@@ -2,8 +2,8 @@
 // is coloured. It skips nothing, so its tokens tile the text; comments and
 // strings are not single tokens (the highlighter follows the LCOMMENT,
 // RCOMMENT and STRING tokens). It knows the keywords of OCaml and Caml Light,
-// and OCaml's quoted strings {id|...|id} for every kind of toplevel: their
-// opening is no valid Caml Light, where "{" stays a brace otherwise.
+// and OCaml's quoted strings {id|...|id} whatever the toplevel: their opening
+// is no valid Caml Light code, and a "{" that opens none is a brace as ever.
 
 #include "core/charclass.h"
 #include "core/lexers.h"

@@ -52,6 +52,8 @@ public:
     // Reading and writing.
     bool read(const QString& path, const QString& typeName, QString* error) override;
     tw::DocumentData data(const QString& typeName) override;
+    // UTF-8 when the document's encoding would lose characters.
+    std::optional<QByteArray> versionData() override;
     bool prepareSavePanel(const std::shared_ptr<tw::SavePanel>& panel) override;
     void changeEncoding(QObject* sender);
 

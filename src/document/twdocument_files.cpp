@@ -69,6 +69,17 @@ tw::DocumentData TWDocument::data(const QString&)
     return d;
 }
 
+std::optional<QByteArray> TWDocument::versionData()
+{
+    const tw::DocumentData d = data(QString());
+    if (d.ok && !d.lossy)
+        return d.bytes;
+    // Read back as UTF-8 by automatic detection; nothing is replaced.
+    QString text = m_inputView ? m_inputView->rawText() : m_inputString.value_or(QString());
+    sourcefile::tuneEndOfLines(text, tw::TextEncoding::UTF8);
+    return text.toUtf8();
+}
+
 bool TWDocument::prepareSavePanel(const std::shared_ptr<tw::SavePanel>& panel)
 {
     m_docSavePanel = panel;

@@ -177,10 +177,18 @@ Document::InPlace Document::diskState()
     return now.exists ? InPlace::Changed : InPlace::Deleted;
 }
 
-bool Document::keepOursAsVersion()
+std::optional<QByteArray> Document::versionData()
 {
     const DocumentData d = data(m_fileType);
-    return d.ok && DocumentController::shared().versions().keep(m_filePath, d.bytes);
+    if (!d.ok)
+        return std::nullopt;
+    return d.bytes;
+}
+
+bool Document::keepOursAsVersion()
+{
+    const std::optional<QByteArray> bytes = versionData();
+    return bytes && DocumentController::shared().versions().keep(m_filePath, *bytes);
 }
 
 bool Document::keepDiskAsVersion()
@@ -304,7 +312,7 @@ void Document::saveBeforeEnding()
 {
     m_autosaveTimer->stop();
     const InPlace r = writeInPlace(nullptr);
-    if (r == InPlace::Changed || r == InPlace::Deleted)
+    if (r == InPlace::Changed || r == InPlace::Deleted || (r == InPlace::Refused && !m_filePath.isEmpty()))
         keepOursAsVersion();
 }
 
@@ -372,14 +380,19 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         done(false);
         return;
     }
-    // Into our own file only over what we last read or wrote.
-    if (!m_filePath.isEmpty() && path == m_filePath) {
+    // Into our own file only over what we last read or wrote: checked now,
+    // and again once a question about lost characters has been answered.
+    auto changedBehindUs = [this, path](const std::function<void(bool)>& then) {
+        if (m_filePath.isEmpty() || path != m_filePath)
+            return false;
         const InPlace disk = diskState();
-        if (disk == InPlace::Changed || disk == InPlace::Deleted) {
-            resolveExternalChange(disk == InPlace::Deleted, std::move(done));
-            return;
-        }
-    }
+        if (disk != InPlace::Changed && disk != InPlace::Deleted)
+            return false;
+        resolveExternalChange(disk == InPlace::Deleted, then);
+        return true;
+    };
+    if (changedBehindUs(done))
+        return;
     auto write = [this, path, bytes = d.bytes, done] {
         QString error;
         if (commitWrite(path, bytes, false, &error)) {
@@ -394,14 +407,15 @@ void Document::writeExplicitly(const QString& path, std::function<void(bool)> do
         return;
     }
     QPointer<Document> self(this);
-    dialogs().askLossySave(m_window, displayName(), d.encodingName, asking<bool>([self, write, done](bool anyway) {
-        if (!self)
-            return;
-        if (anyway)
-            write();
-        else
-            done(false);
-    }));
+    dialogs().askLossySave(m_window, displayName(), d.encodingName,
+                           asking<bool>([self, write, done, changedBehindUs](bool anyway) {
+                               if (!self)
+                                   return;
+                               if (!anyway)
+                                   done(false);
+                               else if (!changedBehindUs(done))
+                                   write();
+                           }));
 }
 
 void Document::canClose(std::function<void(bool)> done)

@@ -69,6 +69,9 @@ public:
     virtual bool read(const QString& path, const QString& typeName, QString* error) = 0;
     // The bytes to store.
     virtual DocumentData data(const QString& typeName) = 0;
+    // The text as bytes to keep as a version: the file's bytes, unless the
+    // file's encoding would lose characters. Nothing when there are none.
+    virtual std::optional<QByteArray> versionData();
     // Called before the save panel is shown; false cancels the save.
     virtual bool prepareSavePanel(const std::shared_ptr<SavePanel>& panel);
     // Builds the document's window (its interface).
@@ -109,7 +112,8 @@ public:
     bool revertToOpened(QString* error = nullptr);
     // As the application ends without questions: writes the text in place
     // when that loses nothing. When another program has changed or removed
-    // the file, the file is left as it is and our text is kept as a version.
+    // the file, or the file's encoding lacks some characters, the file is
+    // left as it is and our text is kept as a version.
     void saveBeforeEnding();
     // One of the document's questions or panels is showing.
     bool isAsking() const { return m_questions > 0; }

@@ -264,6 +264,31 @@ TEST(DifferentialFuzz, RandomEditsAmongQuotedStrings)
     randomEdits(quotedLines(40), 31337u, 200);
 }
 
+// On a long line the lexer is fed windows that end inside the line; the
+// opening and closing of a quoted string with a long id must be whole in
+// the window that decides them.
+TEST(DifferentialFuzz, LongIdsOnALongLine)
+{
+    QString line;
+    // (Short enough to be coloured whole.)
+    for (int i = 0; i < 34; ++i)
+        line += QStringLiteral("1 + {abcdefghijklmnop|x %1 |abcdefghijklmnop} ^ ").arg(i);
+    line += QStringLiteral("1;;\n");
+    for (quint32 seed : {17u, 404u, 9001u}) {
+        QRandomGenerator rng(seed);
+        auto view = makePane(line);
+        for (int round = 0; round < 150; ++round) {
+            const int len = view->textLength();
+            const int pos = int(rng.bounded(len + 1));
+            if (rng.bounded(2) == 0 && len < 1950)
+                insertAt(*view, pos, rng.bounded(2) ? QStringLiteral("z") : QStringLiteral("{abcdefghijklmnop|"));
+            else if (pos < len)
+                removeRange(*view, pos, 1);
+            ASSERT_TRUE(matchesFromScratch(*view)) << "seed " << seed << " round " << round << " at " << pos;
+        }
+    }
+}
+
 // Once every delimiter id has been given a code, a quoted string of a new id
 // cannot tell its id from the state kept with its tokens: lexing must then
 // resume outside it and never line up inside it.

@@ -489,6 +489,21 @@ TEST(CostGuards, AKeystrokeCostsTheSameInALongTextAsInAShortOne)
     EXPECT_TRUE(matchesFromScratch(*small));
 }
 
+TEST(CostGuards, AQuoteTypedAtTheTopReLexesOnlyNearIt)
+{
+    // Every later token changes its string state, but outside quoted
+    // strings the lexer cuts the same tokens in and out of strings: only
+    // the state runs on to the end, and a "{" is looked at again on its way.
+    auto view = makePane(program(2000) + QStringLiteral("let r = { contents = 1 } and q = {|a|};;\n"));
+    placeCaret(*view, 4);
+    const qint64 lex = view->highlighter()->lexerCalls();
+    QTest::keyClicks(view.get(), QStringLiteral("\""));
+    EXPECT_LE(view->highlighter()->lexerCalls() - lex, 30);
+    EXPECT_TRUE(matchesFromScratch(*view));
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
 TEST(CostGuards, AKeystrokeInsideALongQuotedStringReLexesOnlyNearIt)
 {
     // Lexing resumes inside the quoted string, at the blank before the

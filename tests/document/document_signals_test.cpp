@@ -1,7 +1,7 @@
 // Ending on a signal (kill, logout, Ctrl+C) as Quit does, without questions:
 // edits reach their files, toplevels stop, socket files go. In this process
-// with the document's own toplevel, and with the real application binary as a
-// child process.
+// with the document's own toplevel, and with the application binary itself as
+// a child process that is typed into.
 
 #include "document_fixture.h"
 #include "document_toplevel_support.h"
@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextCursor>
+
+#include <iostream>
 
 #include <csignal>
 #include <sys/types.h>
@@ -21,6 +25,12 @@ namespace {
 using DocumentSignals = DocumentTest;
 
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+QByteArray fileContents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 bool processGone(qint64 pid)
 {
@@ -82,10 +92,100 @@ TEST_F(DocumentSignals, ALossyConversionIsNotWrittenOnTheWayOut)
     controller.setQuitHandler([] { QCoreApplication::quit(); });
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_EQ(contents(p), QByteArray("let a = \"\x8E\";;\n"));
+    // The edits are not lost: they are a version, every character kept.
+    const auto kept = controller.versions().versions(p);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(*controller.versions().bytes(kept.first()),
+              QByteArray("let a = \"\xC3\xA9\";;\nlet l = \"\xCE\xBB\";;\n"));
 }
 
-// The application itself: started on a file with a toplevel and its graphics
-// socket, then signalled.
+// The application itself, as a child process on the VNC platform (headless,
+// like offscreen, but it takes keys from a client): a file is opened, a
+// phrase typed and sent, then the signal comes well within the autosave
+// delay.
+class VncKeyboard {
+public:
+    bool connect(quint16 port, std::chrono::seconds deadline)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            m_socket.connectToHost(QHostAddress::LocalHost, port);
+            if (m_socket.waitForConnected(1000) && handshake())
+                return true;
+            m_socket.abort();
+            twtest::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    void type(const QString& text)
+    {
+        for (QChar c : text)
+            press(c.unicode());
+    }
+
+    // Ctrl+Return: the Send command.
+    void send()
+    {
+        key(kControl, true);
+        press(kReturn);
+        key(kControl, false);
+    }
+
+private:
+    static constexpr quint32 kControl = 0xFFE3;
+    static constexpr quint32 kReturn = 0xFF0D;
+
+    QByteArray read(qint64 n)
+    {
+        QByteArray out;
+        while (out.size() < n && (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(5000)))
+            out += m_socket.read(n - out.size());
+        return out;
+    }
+
+    // Protocol 3.3 with no security: version, security type, client and
+    // server init.
+    bool handshake()
+    {
+        if (!read(12).startsWith("RFB "))
+            return false;
+        m_socket.write("RFB 003.003\n");
+        const QByteArray security = read(4);
+        if (security.size() != 4 || quint8(security[3]) != 1)
+            return false;
+        m_socket.write(QByteArray(1, '\1'));  // shared
+        const QByteArray init = read(24);
+        if (init.size() != 24)
+            return false;
+        const quint32 nameLength = (quint8(init[20]) << 24) | (quint8(init[21]) << 16) | (quint8(init[22]) << 8)
+                                   | quint8(init[23]);
+        return read(nameLength).size() == qint64(nameLength);
+    }
+
+    void key(quint32 sym, bool down)
+    {
+        const char message[8] = {4, char(down ? 1 : 0), 0, 0, char(sym >> 24), char(sym >> 16), char(sym >> 8),
+                                 char(sym)};
+        m_socket.write(message, sizeof message);
+        m_socket.waitForBytesWritten(5000);
+    }
+
+    void press(quint32 sym)
+    {
+        key(sym, true);
+        key(sym, false);
+    }
+
+    QTcpSocket m_socket;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
 TEST(ApplicationSignals, TheApplicationEndsAsQuitDoes)
 {
     const QString binary = QStringLiteral(TW_BUILD_APP_ROOT "/bin/tarnwick");
@@ -98,18 +198,20 @@ TEST(ApplicationSignals, TheApplicationEndsAsQuitDoes)
         const QString p = home.filePath(QStringLiteral("app.ml"));
         {
             QFile f(p);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("let a = 6 * 7;;\n");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));  // empty
         }
-        const QDateTime written = QFileInfo(p).lastModified();
+        const QString marker = home.filePath(QStringLiteral("sent"));
+        const QString phrase = QStringLiteral("Sys.command \"touch %1\";;").arg(marker);
 
+        const quint16 port = freePort();
+        ASSERT_NE(port, 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1000x700:port=%1").arg(port));
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
@@ -130,14 +232,25 @@ TEST(ApplicationSignals, TheApplicationEndsAsQuitDoes)
             return toplevel > 0;
         }, std::chrono::seconds(30)));
 
+        // Typed and sent: once the toplevel has run the phrase, every key
+        // before it has reached the input pane.
+        VncKeyboard keyboard;
+        ASSERT_TRUE(keyboard.connect(port, std::chrono::seconds(20))) << app.readAll().toStdString();
+        keyboard.type(phrase);
+        keyboard.send();
+        ASSERT_TRUE(twtest::waitUntil([&] { return QFileInfo::exists(marker); }, std::chrono::seconds(30)))
+            << app.readAll().toStdString();
+        const bool autosavedFirst = fileContents(p) != QByteArray();
+
         ASSERT_EQ(::kill(pid_t(app.processId()), sig), 0);
         ASSERT_TRUE(app.waitForFinished(30000)) << app.readAll().toStdString();
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_EQ(fileContents(p), phrase.toUtf8());
+        if (autosavedFirst)
+            std::cerr << "note: the autosave wrote the edits before the signal came\n";
         EXPECT_TRUE(sockets().isEmpty()) << sockets().join(' ').toStdString();
         EXPECT_TRUE(twtest::waitUntil([&] { return processGone(toplevel); }, std::chrono::seconds(15)));
-        // Not edited: not written.
-        EXPECT_EQ(QFileInfo(p).lastModified(), written);
     }
 }
 

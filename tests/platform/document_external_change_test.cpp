@@ -46,6 +46,7 @@ public:
         tw::DocumentData d;
         d.bytes = text.toUtf8();
         d.encodingName = QStringLiteral("utf-8");
+        d.lossy = text.contains(QLatin1Char('?'));  // a stand-in for characters the encoding lacks
         return d;
     }
 
@@ -265,6 +266,26 @@ TEST_F(ExternalChange, AFileCreatedBehindAnUntouchedDocumentNeedsNoQuestion)
     }));
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_EQ(contents(p), QByteArray("b"));
+}
+
+TEST_F(ExternalChange, AChangeWhileAnotherQuestionIsUpIsCaughtBeforeTheWrite)
+{
+    const QString p = file(QStringLiteral("late.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("mine?"));
+    dialogs.holdAnswers = true;
+    dialogs.queueLossySave(true);
+    bool done = false, ok = true;
+    d->save(tw::Document::SaveOperation::Save, [&](bool s) { ok = s, done = true; });
+    ASSERT_EQ(dialogs.heldCount(), 1);
+    write(p, "theirs");  // while the user reads the question
+    dialogs.holdAnswers = false;
+    dialogs.queueExternalChange(Answer::Cancel);
+    dialogs.releaseHeld();
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dialogs.asked, (QStringList{QStringLiteral("lossy"), QStringLiteral("externalChange")}));
+    EXPECT_EQ(contents(p), QByteArray("theirs"));
 }
 
 TEST_F(ExternalChange, QuitWaitsForAQuestionAlreadyShowing)
