@@ -53,6 +53,7 @@ public:
     }
 
     void send(const QByteArray& phrases) { m_process.write(phrases); }
+    void closeInput() { m_process.closeWriteChannel(); }
 
     // The first line of output starting with `tag`, without the tag; waits
     // for it.
@@ -252,6 +253,27 @@ print_endline "WAITING"; wait_next_event [Button_down];;
     top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "STILL %d %d\n%!" s.mouse_x s.mouse_y;;
 )ocaml");
     EXPECT_EQ(top.line(QStringLiteral("STILL")), QStringLiteral("7 36")) << top.output().toStdString();
+}
+
+TEST_F(GraphicsLibrary, LoopAtExitHandlesEventsWhenTheToplevelEnds)
+{
+    QByteArray output;
+    {
+        Toplevel top(0, m_name);
+        top.send(kLoad + R"ocaml(open_graph " 40x30";;
+loop_at_exit [Button_down] (fun s -> Printf.printf "LOOP %d %d\n%!" s.mouse_x s.mouse_y; if s.mouse_x > 20 then raise Exit);;
+print_endline "INSTALLED";;
+)ocaml");
+        ASSERT_TRUE(top.line(QStringLiteral("INSTALLED")));
+        click(m_view, QPointF(4, 5));
+        click(m_view, QPointF(30, 2));
+        // At the end of its input the toplevel ends, and the loop runs until
+        // the handler raises Exit.
+        top.closeInput();
+        EXPECT_TRUE(top.line(QStringLiteral("LOOP 30")));
+        output = top.output();
+    }
+    EXPECT_TRUE(output.contains("LOOP 4 24\nLOOP 30 27\n")) << output.toStdString();
 }
 
 TEST(GraphicsLibraryKinds, KindOneHasNoWindowToOpen)
