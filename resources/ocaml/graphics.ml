@@ -319,7 +319,13 @@ let send_picture w =
   disarm_timer ();
   changed := false;
   let flag = Bytes.make 1 '\001' in
-  ignore (call w op_picture [ (flag, 0, 1); (w.screen, 0, Bytes.length w.screen) ]);
+  (match call w op_picture [ (flag, 0, 1); (w.screen, 0, Bytes.length w.screen) ] with
+   | _ -> ()
+   | exception (Graphic_failure _ as e) -> raise e
+   | exception e ->
+       (* Interrupted: the picture is still to be sent. *)
+       changed := true;
+       raise e);
   last_sent := Unix.gettimeofday ();
   (* The picture's answer is the moment to learn that the window was
      closed; the next call then says so. *)
@@ -356,7 +362,11 @@ let () =
         match !window with
         | Some w when !changed -> (
             busy := true;
-            try send_picture w; busy := false with _ -> busy := false)
+            (* A failure is told by the next call; an interrupt goes on to
+               the program, as it would have without us. *)
+            try send_picture w; busy := false with
+            | Graphic_failure _ -> busy := false
+            | e -> busy := false; raise e)
         | _ -> ()
 
 (* After drawing: show it, now or when the interval is over. *)
@@ -565,7 +575,13 @@ let reset_events () =
 
 let open_graph spec =
   guarded (fun () ->
-      let size, place = parse_geometry spec in
+      let size, place =
+        if String.contains spec ' ' then parse_geometry spec
+        else
+          (* No space: a geometry written without it, or only a display
+             name, which has no meaning here. *)
+          try parse_geometry spec with Graphic_failure _ -> (None, None)
+      in
       let width, height = Option.value size ~default:(600, 400) in
       check_size "open_graph" width height;
       let left, top = Option.value place ~default:(0, 0) in

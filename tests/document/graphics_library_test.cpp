@@ -298,6 +298,8 @@ case "NOSERVER" (fun () -> Unix.putenv "CAMLSERVERNAME" "TarnwickServer9998") (f
 case "GEOMETRY" (fun () -> Unix.putenv "CAMLSERVERNAME" real) (fun () -> open_graph " 20y30");;
 case "TOOLARGE" ignore (fun () -> open_graph " 5000x30");;
 case "OPENED" ignore (fun () -> open_graph " 30x20");;
+case "NOSPACE" ignore (fun () -> open_graph "45x35"; print_endline (Printf.sprintf "SIZE %dx%d" (size_x ()) (size_y ())));;
+case "DISPLAYONLY" ignore (fun () -> open_graph ":0"; print_endline (Printf.sprintf "SIZE2 %dx%d" (size_x ()) (size_y ())));;
 )ocaml");
     struct Case {
         const char* tag;
@@ -307,6 +309,7 @@ case "OPENED" ignore (fun () -> open_graph " 30x20");;
         {"BEFOREOPEN", "not open"},         {"NONAME", "CAMLSERVERNAME is not set"},
         {"NOSERVER", "cannot connect"},     {"GEOMETRY", "cannot read the geometry"},
         {"TOOLARGE", "outside 1x1 to 4096x4096"}, {"OPENED", "none"},
+        {"SIZE", "45x35"},                  {"SIZE2", "600x400"},
     };
     for (const Case& c : cases) {
         const std::optional<QString> said = top.line(QString::fromLatin1(c.tag));
