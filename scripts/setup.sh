@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   ocaml-nox ocaml ocaml-compiler-libs
   poppler-utils
+  # The indenters' real-code test (the OCaml sources) and benchmark yardstick.
   ocaml-source ocp-indent
   fonts-dejavu-core
 )

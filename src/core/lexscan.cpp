@@ -39,9 +39,6 @@ ScanChars::ScanChars(QString text)
       m_sentinelOffset(m_text.size() - 1),
       m_ascii(asciiClasses().data())
 {
-    // Room for one character per unit; pages that a short scan never reaches
-    // are never touched.
-    m_offsets.reserve(size_t(m_text.size()) + 1);
 }
 
 qsizetype ScanChars::knownAfterExtending(qsizetype i)

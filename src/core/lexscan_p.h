@@ -20,6 +20,53 @@
 
 namespace tw::lex {
 
+// The UTF-16 offset of every character found so far, in blocks of 64. In a
+// block of one-unit characters (most of any source) the offsets follow from
+// the first, so only that one is kept: a text costs a few bits per
+// character instead of a number each.
+class CharOffsets {
+public:
+    void push_back(qsizetype offset)
+    {
+        const size_t r = m_size & kMask;
+        if (r == 0) {
+            m_base.push_back(uint32_t(offset));
+            m_detail.push_back(-1);
+        } else if (m_detail.back() < 0) {
+            if (qsizetype(m_base.back() + r) != offset)
+                spell(r);
+        }
+        if (m_detail.back() >= 0)
+            m_spelled[size_t(m_detail.back()) + r] = uint32_t(offset);
+        ++m_size;
+    }
+    size_t size() const { return m_size; }
+    qsizetype operator[](size_t i) const
+    {
+        const int32_t d = m_detail[i >> kShift];
+        return d < 0 ? qsizetype(m_base[i >> kShift] + (i & kMask))
+                     : qsizetype(m_spelled[size_t(d) + (i & kMask)]);
+    }
+
+private:
+    static constexpr size_t kShift = 6;
+    static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+    // The last block holds a character of several units: keep its offsets
+    // one by one from here on.
+    void spell(size_t known)
+    {
+        m_detail.back() = int32_t(m_spelled.size());
+        m_spelled.resize(m_spelled.size() + kMask + 1);
+        for (size_t k = 0; k < known; ++k)
+            m_spelled[size_t(m_detail.back()) + k] = uint32_t(m_base.back() + k);
+    }
+
+    std::vector<uint32_t> m_base;    // offset of each block's first character
+    std::vector<int32_t> m_detail;   // per block: -1, or where it is spelled out
+    std::vector<uint32_t> m_spelled;
+    size_t m_size = 0;
+};
+
 class ScanChars {
 public:
     // `text` must end with the NUL sentinel.
@@ -103,7 +150,7 @@ private:
     const char16_t* m_units;           // m_text's units, never detached
     qsizetype m_sentinelOffset;
     const uint8_t* m_ascii;            // asciiClasses()
-    std::vector<qsizetype> m_offsets;  // start of every character found so far
+    CharOffsets m_offsets;             // start of every character found so far
     qsizetype m_scanned = 0;           // UTF-16 units segmented so far
     bool m_complete = false;           // m_offsets also holds the text's end
 };

@@ -1,5 +1,7 @@
 #include "indent/lexicalcheck.h"
 
+#include <algorithm>
+
 namespace tw::indent {
 
 namespace {

@@ -9,6 +9,9 @@
 #include "indent/lexicalcheck.h"
 #include "platform/base/graphemes.h"
 
+#include <cstring>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -21,7 +24,7 @@ struct LeadingChars {
     int count = 0;  // 0, 1 or 2 (2 means "two or more")
 };
 
-LeadingChars leadingChars(const QString& s)
+LeadingChars leadingChars(QStringView s)
 {
     LeadingChars out;
     const qsizetype n = s.size();
@@ -44,7 +47,7 @@ LeadingChars leadingChars(const QString& s)
     return out;
 }
 
-bool firstCharIs(const QString& s, char16_t c)
+bool firstCharIs(QStringView s, char16_t c)
 {
     if (s.isEmpty() || s[0].unicode() != c)
         return false;
@@ -68,6 +71,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     if (text.isEmpty())
         return QStringLiteral("");
 
+    m_text = text;
     scanString = text;
     tt_tokenArray.clear();
     tokenIndex = 0;
@@ -77,8 +81,8 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     ::trailing = 0;
     result.clear();
     indentMarks.clear();
-    lexbuf.clear();
-    lexbuf1.clear();
+    lexbuf = {};
+    lexbuf1 = {};
 
     // Cut the whole text into tokens before any parsing, so that a save point
     // can go back to any earlier token by its index. Every token holds at
@@ -90,11 +94,18 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     tw::indent::LexicalScanner compiler(text, kDialect);
     tw::indent::LexicalToken word{-1, -1};
     qsizetype previousEnd = -1;  // UTF-16 end of the previous token
+    bool tooMany = false;
+    m_manyBreaks.clear();
     for (;;) {
         ::newlineCount = 0;
         const int kind = ttlex();
+        uint32_t breaks = uint32_t(::newlineCount);
+        if (::newlineCount >= kManyBreaks) {
+            m_manyBreaks.insert(qsizetype(tt_tokenArray.size()), ::newlineCount);
+            breaks = kManyBreaks;
+        }
         if (kind == 0) {
-            tt_tokenArray.push_back({0, token_end, token_end, 0, 0, ::newlineCount, QString()});
+            tt_tokenArray.push_back({0, 0, 0, 0, 0, breaks, uint32_t(text.size()), 0});
             break;
         }
         const qsizetype begin = scanUtf16Offset(token_begin);
@@ -104,15 +115,25 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
         }
         previousEnd = scanUtf16Offset(token_end);
-        tt_tokenArray.push_back({kind, token_begin, token_end, int(::leading), int(::trailing),
-                                 ::newlineCount, scanText(token_begin, token_end)});
+        tt_tokenArray.push_back({uint32_t(kind), uint32_t(::leading), uint32_t(::trailing), 0, 0,
+                                 breaks, uint32_t(begin), uint32_t(previousEnd - begin)});
         if (qsizetype(tt_tokenArray.size()) > maxTokens) {
-            scanString.clear();
-            return std::nullopt;
+            tooMany = true;
+            break;
         }
     }
-    m_operandFails.assign(tt_tokenArray.size(), 0);
-    m_writtenAt.assign(tt_tokenArray.size(), 0);
+    // The scan's own copy of the text and its character table are no longer
+    // needed: let them go before the tokens are parsed.
+    scanString.clear();
+    tt_scan_string();
+    scanString.clear();
+    if (tooMany)
+        return std::nullopt;
+    // The result holds no more than the text (the indentation is added at
+    // the end, in place): room for twice that is never copied to grow, and
+    // the part of it that stays unused is never touched, so it costs nothing.
+    result.reserve(2 * text.size() + 16);
+    indentMarks.reserve(size_t(text.count(u'\n')) + 1);
 
     la = twlex();
     bool failed = false;
@@ -124,7 +145,11 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             failed = toplevel_phrase();
         failed = failed || aborted;
     }
-    scanString.clear();
+    // Only the result is needed from here on.
+    tt_tokenArray.clear();
+    m_fusionCache.clear();
+    m_manyBreaks.clear();
+    lexbuf = lexbuf1 = {};
     if (failed)
         return std::nullopt;
     QString out = output();
@@ -146,10 +171,10 @@ int TWOCamlIndenter::twlex()
     const token& t = tt_tokenArray[size_t(tokenIndex)];
     ++tokenIndex;
     furthestToken = std::max(furthestToken, tokenIndex);
-    lexbuf = t.text;
+    lexbuf = textOf(t);
     leading = t.leading;
     trailing = t.trailing;
-    newlineCount = t.newline;
+    newlineCount = t.newline == kManyBreaks ? m_manyBreaks.value(tokenIndex - 1) : t.newline;
     return t.num;
 }
 
@@ -164,22 +189,32 @@ void TWOCamlIndenter::restore(const QXIndentLexerContext& context)
         indentMarks.pop_back();
 }
 
-QString TWOCamlIndenter::output() const
+QString TWOCamlIndenter::output()
 {
-    qsizetype size = result.size();
+    // Written in place from the end backwards: each stretch moves right by
+    // the indentation written before it, so nothing is read after it has
+    // been overwritten and the text is never held twice.
+    const qsizetype oldSize = result.size();
+    qsizetype size = oldSize;
     for (const IndentMark& m : indentMarks)
         size += tab.size() * m.level;
-    QString out;
-    out.reserve(size);
-    qsizetype from = 0;
-    for (const IndentMark& m : indentMarks) {
-        out += QStringView(result).mid(from, m.position - from);
-        for (int i = 0; i < m.level; ++i)
-            out += tab;
-        from = m.position;
+    result.resize(size);
+    char16_t* data = reinterpret_cast<char16_t*>(result.data());
+    const char16_t* unit = reinterpret_cast<const char16_t*>(tab.constData());
+    qsizetype from = oldSize;  // end of the stretch still to move
+    qsizetype to = size;
+    for (auto m = indentMarks.rbegin(); m != indentMarks.rend(); ++m) {
+        const qsizetype length = from - m->position;
+        to -= length;
+        std::memmove(data + to, data + m->position, size_t(length) * sizeof(char16_t));
+        for (int i = 0; i < m->level; ++i) {
+            to -= tab.size();
+            std::memcpy(data + to, unit, size_t(tab.size()) * sizeof(char16_t));
+        }
+        from = m->position;
     }
-    out += QStringView(result).mid(from);
-    return out;
+    std::vector<IndentMark>().swap(indentMarks);
+    return std::exchange(result, QString());
 }
 
 bool TWOCamlIndenter::laIsName() const
@@ -220,14 +255,13 @@ bool TWOCamlIndenter::match(int kind, int k)
             for (int64_t i = 0; i < c; ++i)
                 result += u'\n';
             if (k > 0)
-                indentMarks.push_back({result.size(), k});
+                indentMarks.push_back({uint32_t(result.size()), k});
             newlineCount = 0;
         }
         lexbuf1 = lexbuf;
         const int K = la;
         const int64_t T = trailing;
         const qsizetype writtenIndex = tokenIndex - 1;
-        m_writtenAt[size_t(writtenIndex)] = result.size();
         la = twlex();
         if (la == 0) {
             result += lexbuf1;
@@ -249,7 +283,7 @@ bool TWOCamlIndenter::match(int kind, int k)
             const LeadingChars next = leadingChars(lexbuf);
             blankAfter = (next.count == 2 && next.chars[1] == "'"_L1)
                          || (next.count == 1 && lexbuf.size() == next.chars[0].size()
-                             && after.text == "'"_L1);
+                             && textOf(after) == "'"_L1);
         } else {
             result += lexbuf1;
             blankAfter = T == 1 && leading == 1;
@@ -267,7 +301,7 @@ bool TWOCamlIndenter::match(int kind, int k)
             // same tokens: a blank keeps ";" ";;", ">" "}" or "~x" ":"
             // apart. The next token writes a blank of its own before an
             // operator name that is closed by ")" on the line.
-            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(after.text, u')')
+            const bool nextOpensWithBlank = after.num != 0 && firstCharIs(textOf(after), u')')
                                             && is_operator_name(la, lexbuf);
             const QStringView next = la == UNIT ? QStringView(u"()") : QStringView(lexbuf);
             if (!nextOpensWithBlank && wouldFuse(gluedContext(writtenIndex), next))
@@ -279,18 +313,25 @@ bool TWOCamlIndenter::match(int kind, int k)
 
 QStringView TWOCamlIndenter::gluedContext(qsizetype index) const
 {
+    // The tokens up to `index` stand in `result` in order, each as its text
+    // ("()" for a unit) after a gap that is empty, a blank or line breaks
+    // (the indentation is added at the end), and no token ends in a blank:
+    // so the stretch since the last gap is found from the tokens' lengths.
     // A token can only join with what stands directly before it, and no
-    // token of the compiler's reaches across more than a few of ours.
+    // token of the compiler's reaches across more than a few of ours (so
+    // each token is read in at most that many contexts).
     constexpr int kTokens = 3;
-    constexpr qsizetype kUnits = 48;
-    qsizetype start = m_writtenAt[size_t(index)];
-    for (int k = 0; k < kTokens && index > 0; ++k, --index) {
-        const qsizetype here = m_writtenAt[size_t(index)];
-        const qsizetype before = m_writtenAt[size_t(index - 1)];
-        if (here == 0 || before >= here || result.size() - before > kUnits)
-            break;
-        const char16_t gap = result[here - 1].unicode();
+    auto writtenLength = [&](qsizetype i) {
+        const token& t = tt_tokenArray[size_t(i)];
+        return t.num == UNIT ? qsizetype(2) : qsizetype(t.textLength);
+    };
+    qsizetype start = result.size() - writtenLength(index);
+    for (int k = 0; k < kTokens && index > 0 && start > 0; ++k) {
+        const char16_t gap = result[start - 1].unicode();
         if (gap == u' ' || gap == u'\n')
+            break;
+        const qsizetype before = start - writtenLength(--index);
+        if (before < 0)
             break;
         start = before;
     }

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isOperatorWord(const QString& s)
+bool isOperatorWord(QStringView s)
 {
     return s == ":="_L1 || s == "mod"_L1 || s == "land"_L1 || s == "lor"_L1 || s == "lxor"_L1
            || s == "lsl"_L1 || s == "lsr"_L1 || s == "asr"_L1;
@@ -28,7 +28,7 @@ bool TWOCamlIndenter::infix_op() const
            || isOperatorWord(lexbuf);
 }
 
-bool TWOCamlIndenter::is_operator_name(int kind, const QString& text)
+bool TWOCamlIndenter::is_operator_name(int kind, QStringView text)
 {
     return kind == PREFIX_SYMBOL || kind == INFIX_SYMBOL || isOperatorWord(text);
 }
@@ -80,7 +80,7 @@ bool TWOCamlIndenter::very_simple_expr(int n)
     const qsizetype start = tokenIndex - 1;
     const bool failed = very_simple_expr_form(n);
     if (failed && !aborted)
-        m_operandFails[size_t(start)] = 1;
+        tt_tokenArray[size_t(start)].operandFails = true;
     return failed;
 }
 

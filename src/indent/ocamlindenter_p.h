@@ -32,6 +32,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,18 +46,58 @@ public:
 
     // ---- Token stream -----------------------------------------------------
 
-    // One pre-lexed token; positions are user-perceived characters.
+    // One pre-lexed token. Its text is a stretch of the text being indented,
+    // kept as UTF-16 offsets: a large file has millions of tokens, and a
+    // string of its own for each would cost several times the text.
     struct token {
-        int num;          // token kind; 0 for the end token
-        int64_t begin;    // first character
-        int64_t end;      // just past the last character
-        int leading;      // wants a blank before it
-        int trailing;     // wants a blank after it
-        int64_t newline;  // line breaks between the previous token and this one
-        QString text;
+        uint32_t num : 10;      // token kind; 0 for the end token
+        uint32_t leading : 1;   // wants a blank before it
+        uint32_t trailing : 1;  // wants a blank after it
         // The compiler reads this token and the next as parts of one token
         // ("~x:", say): they must stay together.
-        bool gluedToNext = false;
+        uint32_t gluedToNext : 1;
+        uint32_t operandFails : 1;  // see operandFailsAt()
+        // Line breaks between the previous token and this one; kManyBreaks
+        // when there are that many or more (m_manyBreaks holds the count).
+        uint32_t newline : 18;
+        uint32_t textBegin;
+        uint32_t textLength;
+    };
+    static constexpr uint32_t kManyBreaks = (1u << 18) - 1;
+    QStringView textOf(const token& t) const
+    {
+        return QStringView(m_text).mid(t.textBegin, t.textLength);
+    }
+
+    // The token array, in pages of fixed size: it grows without ever moving
+    // what it holds, so no copy of it is ever made.
+    class TokenPages {
+    public:
+        void clear()
+        {
+            m_pages.clear();
+            m_size = 0;
+        }
+        void push_back(const token& t)
+        {
+            if ((m_size & (kPage - 1)) == 0)
+                m_pages.push_back(std::make_unique<token[]>(kPage));
+            m_pages.back()[m_size & (kPage - 1)] = t;
+            ++m_size;
+        }
+        token& back() { return (*this)[m_size - 1]; }
+        size_t size() const { return m_size; }
+        token& operator[](size_t i) { return m_pages[i >> kShift][i & (kPage - 1)]; }
+        const token& operator[](size_t i) const { return m_pages[i >> kShift][i & (kPage - 1)]; }
+
+    private:
+        // Pages large enough for the allocator to give each its own
+        // mapping, so that letting the tokens go returns their memory at
+        // once, before the output is written.
+        static constexpr size_t kShift = 14;
+        static constexpr size_t kPage = size_t(1) << kShift;
+        std::vector<std::unique_ptr<token[]>> m_pages;
+        size_t m_size = 0;
     };
 
     // A save point: the lookahead's index in tt_tokenArray and the length of
@@ -67,8 +108,8 @@ public:
     };
 
     int la = -1;                 // kind of the lookahead (0: end token)
-    QString lexbuf;              // text of the lookahead
-    QString lexbuf1;             // text of the token match() is writing
+    QStringView lexbuf;          // text of the lookahead
+    QStringView lexbuf1;         // text of the token match() is writing
     // The output so far, without the indentation at the start of its lines:
     // a failed attempt nested deep inside others may write lines at very
     // high levels before it is cut back, and writing their indentation out
@@ -77,14 +118,15 @@ public:
     // when the run has succeeded (output()).
     QString result;
     struct IndentMark {
-        qsizetype position;  // in result, just after the line break
-        int level;
+        uint32_t position;  // in result, just after the line break
+        int32_t level;
     };
     std::vector<IndentMark> indentMarks;
-    QString output() const;
+    // The result with the indentation written in; empties `result`.
+    QString output();
     QString tab;                 // one level: a tab, or tabVal spaces
     qsizetype tokenIndex = 0;    // index of the token after the lookahead
-    std::vector<token> tt_tokenArray;
+    TokenPages tt_tokenArray;
     int indent_after_in = 0;     // extra level after the "in" of a let
     int indent_filter = 0;       // extra level for cases, constructors, fun parameters
     // The lookahead's line breaks before it and its spacing flags.
@@ -156,7 +198,7 @@ public:
     // ---- Expressions ------------------------------------------------------
     bool simple_expr(int n);
     bool infix_op() const;
-    static bool is_operator_name(int kind, const QString& lexbuf);
+    static bool is_operator_name(int kind, QStringView lexbuf);
     bool very_simple_expr(int n);
     bool end_very_simple_expr(int m);
 
@@ -258,9 +300,6 @@ private:
     bool wouldFuse(QStringView left, QStringView right);
 
     QHash<QString, bool> m_fusionCache;
-    // Where each token's text starts in `result`, for the tokens written so
-    // far on the path the run has taken.
-    std::vector<qsizetype> m_writtenAt;
 
     // Whether an operand can begin at a token depends on the tokens alone,
     // never on the level or on what came before, so a failure found once
@@ -269,6 +308,8 @@ private:
     // attempt; this keeps a file of definitions without ";;", each of which
     // tries to take the next one as an argument, linear in its length.
     bool very_simple_expr_form(int n);
-    bool operandFailsAt(qsizetype index) const { return m_operandFails[size_t(index)] != 0; }
-    std::vector<unsigned char> m_operandFails;  // one per token
+    bool operandFailsAt(qsizetype index) const { return tt_tokenArray[size_t(index)].operandFails; }
+
+    QString m_text;  // the text being indented; the tokens' texts point into it
+    QHash<qsizetype, int64_t> m_manyBreaks;  // token index -> line breaks before it
 };

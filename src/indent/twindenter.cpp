@@ -178,10 +178,7 @@ QStringView TWIndenter::Engine::gluedContext() const
 {
     // No token of the compiler's reaches across more than a few of ours.
     constexpr std::size_t kTokens = 4;
-    constexpr qsizetype kUnits = 48;
-    std::size_t first = m_run.size() > kTokens ? m_run.size() - kTokens : 0;
-    while (first + 1 < m_run.size() && result.size() - m_run[first] > kUnits)
-        ++first;
+    const std::size_t first = m_run.size() > kTokens ? m_run.size() - kTokens : 0;
     return QStringView(result).mid(m_run.empty() ? result.size() : m_run[first]);
 }
 

@@ -62,6 +62,12 @@ const Row kRows[] = {
      true},
     {"MethodLabelThenConstraint", kO, "let o = object method m ~x : int = x end", 2, false, false,
      "let o = object method m ~x : int = x end", true},
+    {"LongLabelThenConstraint", kO,
+     "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1", 2, false,
+     false, "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1", true},
+    {"CLLongLabelThenConstraint", kCL,
+     "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", 2, false,
+     false, "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", true},
     {"LabelsStayLabels", kO, "let x = f ~x:1 ?y:None ~z", 2, false, false,
      "let x = f ~x: 1 ?y: None ~z", true},
     // A polymorphic type before an optional argument: ".?" is an operator.
@@ -79,6 +85,11 @@ const Row kRows[] = {
     {"QuotedString", kO, "let q = {|x;;y|};;\nlet r = {id|a |} \"b|id}", 2, false, false,
      "let q = {|x;;y|};;\nlet r = {id|a |} \"b|id}", true},
     {"QuotedStringCommentLike", kO, "let q = {|(* x|}", 2, false, false, "let q = {|(* x|}", true},
+    // A record nested 16 deep (each level used to cost twice the one inside).
+    {"DeepRecord", kO, "let r =\n{a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = 1}}}}}}}}}}}}}}}}", 0, true, true, "let r =\n\t{a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = {a = 1}}}}}}}}}}}}}}}}", true},
+    // Labels on lines of their own, with tabs and both flags.
+    {"LabelConstraintOnItsLine", kO, "let f\n~x : int\n= x", 0, true, true,
+     "let f\n\t~x : int\n\t= x", true},
     // No blank at the end of a line.
     {"NoBlankAfterUnitAtLineEnd", kO, "let () =\nf ()\nlet y = 2", 2, false, false,
      "let () =\n  f ()\nlet y = 2", true},
@@ -99,6 +110,8 @@ const Row kRows[] = {
     {"CLBindingOperatorStaysWhole", kCL, "let x = let*  y = z in y;;", 2, false, false,
      "let x = let* y = z in y;;", true},
     {"CLSuffixedLiteral", kCL, "let x = 1.2g;;", 2, false, false, "let x = 1.2g;;", true},
+    {"CLLabelsWithTabs", kCL, "let f ?dir:d\n~x : int =\nd + x;;", 0, true, true,
+     "let f ?dir: d\n~x : int =\n\td + x;;", true},
     {"CLBlankLinesStayEmpty", kCL, "let f x =\n(\n\n\nx);;", 2, false, false,
      "let f x =\n  (\n\n\n    x);;", true},
 };

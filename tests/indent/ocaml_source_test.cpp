@@ -4,7 +4,8 @@
 // indenter accepts must lex with the compiler's own lexer to the tokens (and
 // comments) of the input, parse with the compiler's parser, and indent to
 // itself again. The judge is a small OCaml program over compiler-libs, built
-// here; all its checks run in one process.
+// here; all its checks run in one process. The accepted whole files are also
+// given to "ocamlc -stop-after parsing", all in one call.
 #include "indent/twindenter.h"
 #include "indent/twocamlindenter.h"
 
@@ -123,6 +124,9 @@ TEST(OCamlSource, AcceptedTextKeepsTheCompilersReading)
     TWIndenter::DiagnosticSink quiet = TWIndenter::setDiagnosticSink([](const QString&) {});
     Batch batch(work.filePath("batch"));
     ASSERT_TRUE(batch.ok());
+    const QString parsed = work.filePath("parsed");
+    ASSERT_TRUE(QDir().mkpath(parsed));
+    QStringList wholeFiles;
     Tally tally[2];  // [0] Caml Light, [1] OCaml
     int parsing = 0;
     int unstable = 0;
@@ -148,6 +152,13 @@ TEST(OCamlSource, AcceptedTextKeepsTheCompilersReading)
                         ADD_FAILURE() << what.toStdString() << ": indenting again changes it";
                 }
                 batch.add(kind, what, input, *out);
+                if (&count == &tally[ocaml].files) {
+                    // A name of its own, valid as a module name.
+                    const QString path = parsed + QStringLiteral("/f%1.%2").arg(wholeFiles.size()).arg(kind);
+                    QFile o(path);
+                    if (o.open(QIODevice::WriteOnly) && o.write(out->toLatin1()) >= 0)
+                        wholeFiles << path;
+                }
             };
             const QString tag = ocaml ? "ocaml " : "caml-light ";
             check(tag + name, text, tally[ocaml].files);
@@ -174,6 +185,15 @@ TEST(OCamlSource, AcceptedTextKeepsTheCompilersReading)
     }
     EXPECT_EQ(lines, batch.count());
     EXPECT_EQ(bad, 0);
+
+    QByteArray compilerSays;
+    QProcess ocamlc;
+    ocamlc.setWorkingDirectory(parsed);
+    ocamlc.setProcessChannelMode(QProcess::MergedChannels);
+    ocamlc.start(QStandardPaths::findExecutable("ocamlc"),
+                 QStringList{"-stop-after", "parsing", "-w", "-a", "-c"} + wholeFiles);
+    ASSERT_TRUE(ocamlc.waitForFinished(600000));
+    EXPECT_EQ(ocamlc.exitCode(), 0) << ocamlc.readAll().left(2000).toStdString();
 
     std::cout << files.size() << " source files, " << parsing << " parse; accepted whole files "
               << "and items: OCaml indenter " << tally[1].files << " and " << tally[1].items

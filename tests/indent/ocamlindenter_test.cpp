@@ -314,6 +314,15 @@ TEST(OCamlIndenterLimits, NestingThirtyDeepIsAccepted)
     }
 }
 
+// Line breaks between two tokens are kept however many there are.
+TEST(OCamlIndenterLimits, HugeRunsOfLineBreaksAreKept)
+{
+    const QString breaks(300000, u'\n');
+    const std::optional<QString> out = indent("let x =" + breaks + "1" + breaks + "let y = 2", kInOn);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->toStdString(), ("let x =" + breaks + "  1" + breaks + "let y = 2").toStdString());
+}
+
 // The budget is per phrase: many phrases, each nested 8 deep, are accepted.
 TEST(OCamlIndenterLimits, BudgetIsPerPhrase)
 {
