@@ -520,15 +520,15 @@ let check_size what width height =
       max_side max_side
 
 (* " WxH+X+Y": whatever stands before the first space names a display. *)
-let parse_geometry spec =
+let parse_geometry text =
   let g =
-    match String.index_opt spec ' ' with
-    | Some i -> String.sub spec (i + 1) (String.length spec - i - 1)
-    | None -> spec
+    match String.index_opt text ' ' with
+    | Some i -> String.sub text (i + 1) (String.length text - i - 1)
+    | None -> text
   in
   let g = String.trim g in
   let bad () =
-    failf "open_graph: cannot read the geometry %S (expected \" WxH+X+Y\")" spec
+    failf "open_graph: cannot read the geometry %S (expected \" WxH+X+Y\")" text
   in
   let n = String.length g in
   let pos = ref 0 in
@@ -573,14 +573,14 @@ let reset_events () =
   mouse_y := 0;
   button := false
 
-let open_graph spec =
+let open_graph text =
   guarded (fun () ->
       let size, place =
-        if String.contains spec ' ' then parse_geometry spec
+        if String.contains text ' ' then parse_geometry text
         else
           (* No space: a geometry written without it, or only a display
              name, which has no meaning here. *)
-          try parse_geometry spec with Graphic_failure _ -> (None, None)
+          try parse_geometry text with Graphic_failure _ -> (None, None)
       in
       let width, height = Option.value size ~default:(600, 400) in
       check_size "open_graph" width height;
