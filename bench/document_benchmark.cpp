@@ -1,6 +1,8 @@
 // Document figures: opening a large source file into a document window
 // (decoding, line ends, the pane and its highlighter) and saving it again,
 // in each encoding; and the bare decode and encode of the same bytes.
+// Then the steps of a save on a 10 MB text, each next to the Qt call that
+// does the same kind of work on the same text, as a ratio (median of runs).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/document_benchmark
 
@@ -19,9 +21,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
+
+using tw::TextEncoding;
 
 QByteArray source(int lines, const QByteArray& lineEnd, const QByteArray& accent)
 {
@@ -34,6 +41,164 @@ QByteArray source(int lines, const QByteArray& lineEnd, const QByteArray& accent
 double ms(QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// About ten million UTF-16 units of source lines, with accents every line
+// encodes in all four encodings, and a no-break space. `extra` goes into
+// every line too (a character some encodings lack, for the lossy figures).
+QString saveText(const QString& extra)
+{
+    QString line;
+    QString text;
+    text.reserve(10'100'000);
+    for (int i = 0; text.size() < 10'000'000; ++i) {
+        line = QStringLiteral("let caf\u00E9%1 =\u00A0\"valeur %1\"%2;;\n").arg(i).arg(extra);
+        text += line;
+    }
+    return text;
+}
+
+// Median milliseconds of `ours` and of `yardstick`, run alternately so that
+// both see the same machine load.
+struct Pair {
+    double ours;
+    double qt;
+};
+
+Pair timePair(const std::function<void()>& ours, const std::function<void()>& yardstick)
+{
+    constexpr int kRuns = 9;
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ours();
+        a.push_back(ms(t));
+        t.restart();
+        yardstick();
+        b.push_back(ms(t));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[kRuns / 2], b[kRuns / 2]};
+}
+
+void printPair(const char* step, const char* qtCall, Pair p, bool same)
+{
+    std::printf("%-34s %9.2f   %-34s %9.2f   %6.2fx%s\n", step, p.ours, qtCall, p.qt, p.ours / p.qt,
+                same ? "" : "  (bytes differ from the Qt call)");
+}
+
+// `sink` keeps the compiler from dropping work whose result is not looked at.
+volatile qsizetype sink = 0;
+
+void saveStepFigures()
+{
+    const QString text = saveText(QString());
+    const QString lossyText = saveText(QStringLiteral(" \u03BB"));  // not in ISO Latin-1
+    std::printf("\nSave steps on %lld UTF-16 units (median ms of 9 runs, ratio = ours / Qt)\n",
+                static_cast<long long>(text.size()));
+    std::printf("%-34s %9s   %-34s %9s   %7s\n", "step", "ms", "Qt call on the same text", "ms", "ratio");
+
+    {
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            });
+        printPair("line ends LF -> CR LF (win)", "replace(\"\\n\", \"\\r\\n\")", p, ours == qt);
+        // Qt's growing replace is slow; its fastest string replace (a search
+        // that finds nothing to change) is the sterner yardstick.
+        const Pair fast = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                sink = qt.size();
+            });
+        printPair("line ends LF -> CR LF (win)", "replace(\"\\r\\n\", \"\\n\")", fast, true);
+    }
+    {
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::UTF8);
+                sink = ours.size();
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                sink = qt.size();
+            });
+        printPair("line ends kept LF (mac/unix/utf-8)", "replace(\"\\r\\n\", \"\\n\")", p, ours == qt);
+    }
+    {
+        QString withSeparators = text;
+        withSeparators.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                // What a save does with the pane's raw text.
+                ours = withSeparators;
+                ours.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = withSeparators;
+                qt.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+            });
+        printPair("U+2029 -> LF -> CR LF (win)", "replace(U+2029, \"\\r\\n\")", p, ours == qt);
+    }
+
+    const struct {
+        const char* step;
+        TextEncoding enc;
+        bool utf8;
+    } encoders[] = {
+        {"encode mac", TextEncoding::MacOSRoman, false},
+        {"encode win", TextEncoding::WindowsLatin1, false},
+        {"encode unix", TextEncoding::ISOLatin1, false},
+        {"encode utf-8", TextEncoding::UTF8, true},
+    };
+    for (const auto& e : encoders) {
+        QByteArray ours;
+        QByteArray qt;
+        const Pair p = timePair([&] { ours = tw::encodeText(text, e.enc); },
+                                [&] { qt = e.utf8 ? text.toUtf8() : text.toLatin1(); });
+        // The 8-bit encodings differ from ISO Latin-1 only in the accents.
+        const bool same = e.enc == TextEncoding::ISOLatin1 || e.enc == TextEncoding::UTF8 ? ours == qt
+                                                                                          : ours.size() == qt.size();
+        printPair(e.step, e.utf8 ? "toUtf8()" : "toLatin1()", p, same);
+    }
+    {
+        QByteArray ours;
+        QByteArray qt;
+        bool lossy = false;
+        const Pair p = timePair([&] { ours = tw::encodeText(lossyText, TextEncoding::ISOLatin1, &lossy); },
+                                [&] { qt = lossyText.toLatin1(); });
+        printPair(lossy ? "encode unix, a lambda a line" : "encode unix (lossy NOT reported)", "toLatin1()", p,
+                  ours == qt);
+    }
+    {
+        QByteArray ours;
+        QByteArray qt;
+        const Pair p = timePair([&] { ours = tw::encodeText(lossyText, TextEncoding::MacOSRoman); },
+                                [&] { qt = lossyText.toLatin1(); });
+        printPair("encode mac, a lambda a line", "toLatin1()", p, ours.size() == qt.size());
+    }
 }
 
 } // namespace
@@ -96,5 +261,6 @@ int main(int argc, char** argv)
         controller.closeAllDocuments();
     }
     controller.setDialogService(nullptr);
+    saveStepFigures();
     return 0;
 }
