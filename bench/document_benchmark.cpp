@@ -1,10 +1,11 @@
 // Document figures: opening a large source file into a document window
 // (decoding, line ends, the pane and its highlighter) and saving it again,
-// in each encoding; and the bare decode and encode of the same bytes; the
-// line-end rewrite and the encoders of a save beside the Qt calls on the
-// same 10 MB text; and the peak memory of a 10 MB file open in a window
-// beside a plain Qt window with a QSyntaxHighlighter (each in a child
-// process of this one, started in the same run).
+// in each encoding; and the bare decode and encode of the same bytes.
+// Then the steps of a save on a 10 MB text, each next to the Qt call that
+// does the same kind of work on the same text, as a ratio (median of runs).
+// Last, the peak memory of a 10 MB file open in a window beside a plain Qt
+// window with a QSyntaxHighlighter (each in a child process of this one,
+// started in the same run).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/document_benchmark
 
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,11 +32,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
+
+using tw::TextEncoding;
 
 QByteArray source(int lines, const QByteArray& lineEnd, const QByteArray& accent)
 {
@@ -51,19 +52,162 @@ double ms(QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double medianMs(const std::function<void()>& f)
+// About ten million UTF-16 units of source lines, with accents every line
+// encodes in all four encodings, and a no-break space. `extra` goes into
+// every line too (a character some encodings lack, for the lossy figures).
+QString saveText(const QString& extra)
 {
-    // One untimed run first: the allocator then has the buffers at hand.
-    f();
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
+    QString line;
+    QString text;
+    text.reserve(10'100'000);
+    for (int i = 0; text.size() < 10'000'000; ++i) {
+        line = QStringLiteral("let caf\u00E9%1 =\u00A0\"valeur %1\"%2;;\n").arg(i).arg(extra);
+        text += line;
+    }
+    return text;
+}
+
+// Median milliseconds of `ours` and of `yardstick`, run alternately so that
+// both see the same machine load.
+struct Pair {
+    double ours;
+    double qt;
+};
+
+Pair timePair(const std::function<void()>& ours, const std::function<void()>& yardstick)
+{
+    constexpr int kRuns = 9;
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        f();
-        runs.push_back(ms(t));
+        ours();
+        a.push_back(ms(t));
+        t.restart();
+        yardstick();
+        b.push_back(ms(t));
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[kRuns / 2], b[kRuns / 2]};
+}
+
+void printPair(const char* step, const char* qtCall, Pair p, bool same)
+{
+    std::printf("%-34s %9.2f   %-34s %9.2f   %6.2fx%s\n", step, p.ours, qtCall, p.qt, p.ours / p.qt,
+                same ? "" : "  (bytes differ from the Qt call)");
+}
+
+// `sink` keeps the compiler from dropping work whose result is not looked at.
+volatile qsizetype sink = 0;
+
+void saveStepFigures()
+{
+    const QString text = saveText(QString());
+    const QString lossyText = saveText(QStringLiteral(" \u03BB"));  // not in ISO Latin-1
+    std::printf("\nSave steps on %lld UTF-16 units (median ms of 9 runs, ratio = ours / Qt)\n",
+                static_cast<long long>(text.size()));
+    std::printf("%-34s %9s   %-34s %9s   %7s\n", "step", "ms", "Qt call on the same text", "ms", "ratio");
+
+    {
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            });
+        printPair("line ends LF -> CR LF (win)", "replace(\"\\n\", \"\\r\\n\")", p, ours == qt);
+        // Qt's growing replace is slow; its fastest string replace (a search
+        // that finds nothing to change) is the sterner yardstick.
+        const Pair fast = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                sink = qt.size();
+            });
+        printPair("line ends LF -> CR LF (win)", "replace(\"\\r\\n\", \"\\n\")", fast, true);
+    }
+    {
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                ours = text;
+                sourcefile::tuneEndOfLines(ours, TextEncoding::UTF8);
+                sink = ours.size();
+            },
+            [&] {
+                qt = text;
+                qt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                sink = qt.size();
+            });
+        printPair("line ends kept LF (mac/unix/utf-8)", "replace(\"\\r\\n\", \"\\n\")", p, ours == qt);
+    }
+    {
+        QString withSeparators = text;
+        withSeparators.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+        QString ours;
+        QString qt;
+        const Pair p = timePair(
+            [&] {
+                // What a save does with the pane's raw text.
+                ours = withSeparators;
+                ours.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+                sourcefile::tuneEndOfLines(ours, TextEncoding::WindowsLatin1);
+            },
+            [&] {
+                qt = withSeparators;
+                qt.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+            });
+        printPair("U+2029 -> LF -> CR LF (win)", "replace(U+2029, \"\\r\\n\")", p, ours == qt);
+    }
+
+    const struct {
+        const char* step;
+        TextEncoding enc;
+        bool utf8;
+    } encoders[] = {
+        {"encode mac", TextEncoding::MacOSRoman, false},
+        {"encode win", TextEncoding::WindowsLatin1, false},
+        {"encode unix", TextEncoding::ISOLatin1, false},
+        {"encode utf-8", TextEncoding::UTF8, true},
+    };
+    for (const auto& e : encoders) {
+        QByteArray ours;
+        QByteArray qt;
+        const Pair p = timePair([&] { ours = tw::encodeText(text, e.enc); },
+                                [&] { qt = e.utf8 ? text.toUtf8() : text.toLatin1(); });
+        // The 8-bit encodings differ from ISO Latin-1 only in the accents.
+        const bool same = e.enc == TextEncoding::ISOLatin1 || e.enc == TextEncoding::UTF8 ? ours == qt
+                                                                                          : ours.size() == qt.size();
+        printPair(e.step, e.utf8 ? "toUtf8()" : "toLatin1()", p, same);
+    }
+    {
+        QByteArray ours;
+        QByteArray qt;
+        bool lossy = false;
+        const Pair p = timePair([&] { ours = tw::encodeText(lossyText, TextEncoding::ISOLatin1, &lossy); },
+                                [&] { qt = lossyText.toLatin1(); });
+        printPair(lossy ? "encode unix, a lambda a line" : "encode unix (lossy NOT reported)", "toLatin1()", p,
+                  ours == qt);
+    }
+    {
+        QByteArray ours;
+        QByteArray qt;
+        const Pair p = timePair([&] { ours = tw::encodeText(lossyText, TextEncoding::MacOSRoman); },
+                                [&] { qt = lossyText.toLatin1(); });
+        printPair("encode mac, a lambda a line", "toLatin1()", p, ours.size() == qt.size());
+    }
 }
 
 // About 10 MB of source text, in memory (LF line ends).
@@ -73,58 +217,6 @@ QString tenMegabytes()
     for (int i = 0; text.size() < 10 * 1000 * 1000; ++i)
         text += QStringLiteral("let caf\u00E9%1 = \"valeur %1\" and f%1 x = x * %1;; (* line %1 *)\n").arg(i);
     return text;
-}
-
-void savingAgainstQt()
-{
-    // Freed buffers stay with the allocator, so that neither side of a
-    // comparison pays for fresh pages the other got reused.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    const QString text = tenMegabytes();
-    std::printf("\nSaving %lld UTF-16 units (median of 5 ms, beside the Qt call on the same text; goal: ratio at most "
-                "1.5):\n",
-                static_cast<long long>(text.size()));
-    {
-        QString copy;
-        const double ours = medianMs([&] {
-            copy = text;
-            sourcefile::tuneEndOfLines(copy, tw::TextEncoding::WindowsLatin1);
-        });
-        const double qt = medianMs([&] {
-            copy = text;
-            copy.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        });
-        std::printf("  line ends to CR LF:        %8.1f ms  QString::replace %8.1f ms  ratio %.2f\n", ours, qt, ours / qt);
-        const double oursLf = medianMs([&] {
-            copy = text;
-            sourcefile::tuneEndOfLines(copy, tw::TextEncoding::UTF8);
-        });
-        const double qtLf = medianMs([&] {
-            copy = text;
-            copy.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        });
-        std::printf("  line ends kept as LF:      %8.1f ms  QString::replace %8.1f ms  ratio %.2f\n", oursLf, qtLf,
-                    oursLf / qtLf);
-    }
-    const struct {
-        const char* name;
-        tw::TextEncoding enc;
-        const char* yardstick;
-        std::function<QByteArray(const QString&)> qt;
-    } encoders[] = {
-        {"ISO Latin-1", tw::TextEncoding::ISOLatin1, "toLatin1()", [](const QString& t) { return t.toLatin1(); }},
-        {"Mac OS Roman", tw::TextEncoding::MacOSRoman, "toLatin1()", [](const QString& t) { return t.toLatin1(); }},
-        {"Windows-1252", tw::TextEncoding::WindowsLatin1, "toLatin1()", [](const QString& t) { return t.toLatin1(); }},
-        {"UTF-8", tw::TextEncoding::UTF8, "toUtf8()", [](const QString& t) { return t.toUtf8(); }},
-    };
-    for (const auto& e : encoders) {
-        QByteArray bytes;
-        const double ours = medianMs([&] { bytes = tw::encodeText(text, e.enc); });
-        const double qt = medianMs([&] { bytes = e.qt(text); });
-        std::printf("  encode %-14s     %8.1f ms  %-16s %8.1f ms  ratio %.2f\n", e.name, ours, e.yardstick, qt,
-                    ours / qt);
-    }
 }
 
 // The peak resident size of this process, in MB.
@@ -244,13 +336,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--memory")
         return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    const bool all = argc < 2;
-    const QByteArray only = all ? QByteArray() : QByteArray(argv[1]);
-    if (only == "save") {
-        savingAgainstQt();
-        return 0;
-    }
-    if (only == "memory") {
+    if (argc == 2 && QByteArray(argv[1]) == "memory") {
         memoryAgainstQt();
         return 0;
     }
@@ -309,7 +395,7 @@ int main(int argc, char** argv)
         controller.closeAllDocuments();
     }
     controller.setDialogService(nullptr);
-    savingAgainstQt();
+    saveStepFigures();
     memoryAgainstQt();
     return 0;
 }

@@ -50,7 +50,15 @@ let max_side = 4096
    better an error than a toplevel that never comes back. *)
 let reply_timeout = 30.0
 
-type connection = { fd : Unix.file_descr; header : Bytes.t }
+type connection = { fd : Unix.file_descr; header : Bytes.t; mutable live : bool }
+
+(* Closed once only: the descriptor's number may belong to another file
+   afterwards. *)
+let close_connection c =
+  if c.live then begin
+    c.live <- false;
+    try Unix.close c.fd with Unix.Unix_error _ -> ()
+  end
 
 let rec no_eintr f x =
   try f x with Unix.Unix_error (Unix.EINTR, _, _) -> no_eintr f x
@@ -138,15 +146,18 @@ let connect () =
    | Sys.Signal_default -> ()
    | previous -> Sys.set_signal Sys.sigpipe previous);
   let fd = Unix.socket ~cloexec:true Unix.PF_UNIX Unix.SOCK_STREAM 0 in
-  let c = { fd; header = Bytes.create 5 } in
+  let c = { fd; header = Bytes.create 5; live = true } in
+  (* An interrupt (Sys.Break) passes through as it is, the socket closed. *)
   (try
      no_eintr (Unix.connect fd) (Unix.ADDR_UNIX path);
      Unix.setsockopt_float fd Unix.SO_RCVTIMEO reply_timeout;
      Unix.setsockopt_float fd Unix.SO_SNDTIMEO reply_timeout
-   with Unix.Unix_error (e, _, _) ->
-     Unix.close fd;
-     failf "Cannot open the graphics window: cannot connect to %s (%s)" path
-       (Unix.error_message e));
+   with
+   | Unix.Unix_error (e, _, _) ->
+       close_connection c;
+       failf "Cannot open the graphics window: cannot connect to %s (%s)" path
+         (Unix.error_message e)
+   | e -> close_connection c; raise e);
   let hello = Bytes.create 4 in
   Bytes.set_int32_le hello 0 (Int32.of_int protocol_version);
   (try
@@ -154,17 +165,24 @@ let connect () =
      if Bytes.length reply <> 4
         || Int32.to_int (Bytes.get_int32_le reply 0) <> protocol_version
      then raise (Failure "the editor speaks another graphics protocol version")
-   with e ->
-     Unix.close fd;
-     failf "Cannot open the graphics window: %s"
-       (match e with Failure s -> s | e -> describe_io_error e));
+   with
+   | (Unix.Unix_error _ | End_of_file | Failure _) as e ->
+       close_connection c;
+       failf "Cannot open the graphics window: %s"
+         (match e with Failure s -> s | e -> describe_io_error e)
+   | e -> close_connection c; raise e);
   c
 
 (* ---------------------------------------------------------------------- *)
 (* The window *)
 
 type window = {
-  conn : connection;
+  mutable conn : connection;
+  (* A request was cut short (by an interrupt): the connection's replies
+     can no longer be matched to requests, so the next call starts a new
+     one. The window and its queued events live in the editor, not in the
+     connection. *)
+  mutable cut_short : bool;
   mutable width : int;
   mutable height : int;
   mutable left : int;
@@ -203,7 +221,7 @@ let abandon w why =
   w.closed <- true;
   gone := Some why;
   changed := false;
-  (try Unix.close w.conn.fd with Unix.Unix_error _ -> ())
+  close_connection w.conn
 
 let the_window () =
   match !window with
@@ -220,11 +238,25 @@ let the_window () =
 let call w op parts =
   if w.closed then
     raise (Graphic_failure (Option.value !gone ~default:"The graphics window is not open"));
-  try request w.conn op parts
-  with e ->
-    let why = match e with Failure s -> s | e -> describe_io_error e in
-    abandon w why;
-    raise (Graphic_failure why)
+  if w.cut_short then begin
+    close_connection w.conn;
+    match connect () with
+    | conn -> w.conn <- conn; w.cut_short <- false
+    | exception Graphic_failure why ->
+        w.cut_short <- false;
+        abandon w why;
+        raise (Graphic_failure why)
+    (* Interrupted again: the next call tries once more. *)
+  end;
+  match request w.conn op parts with
+  | reply -> reply
+  | exception ((Unix.Unix_error _ | End_of_file | Failure _) as e) ->
+      let why = match e with Failure s -> s | e -> describe_io_error e in
+      abandon w why;
+      raise (Graphic_failure why)
+  | exception e ->
+      w.cut_short <- true;
+      raise e
 
 (* ---------------------------------------------------------------------- *)
 (* Events *)
@@ -287,7 +319,13 @@ let send_picture w =
   disarm_timer ();
   changed := false;
   let flag = Bytes.make 1 '\001' in
-  ignore (call w op_picture [ (flag, 0, 1); (w.screen, 0, Bytes.length w.screen) ]);
+  (match call w op_picture [ (flag, 0, 1); (w.screen, 0, Bytes.length w.screen) ] with
+   | _ -> ()
+   | exception (Graphic_failure _ as e) -> raise e
+   | exception e ->
+       (* Interrupted: the picture is still to be sent. *)
+       changed := true;
+       raise e);
   last_sent := Unix.gettimeofday ();
   (* The picture's answer is the moment to learn that the window was
      closed; the next call then says so. *)
@@ -324,7 +362,11 @@ let () =
         match !window with
         | Some w when !changed -> (
             busy := true;
-            try send_picture w; busy := false with _ -> busy := false)
+            (* A failure is told by the next call; an interrupt goes on to
+               the program, as it would have without us. *)
+            try send_picture w; busy := false with
+            | Graphic_failure _ -> busy := false
+            | e -> busy := false; raise e)
         | _ -> ()
 
 (* After drawing: show it, now or when the interval is over. *)
@@ -478,15 +520,15 @@ let check_size what width height =
       max_side max_side
 
 (* " WxH+X+Y": whatever stands before the first space names a display. *)
-let parse_geometry spec =
+let parse_geometry text =
   let g =
-    match String.index_opt spec ' ' with
-    | Some i -> String.sub spec (i + 1) (String.length spec - i - 1)
-    | None -> spec
+    match String.index_opt text ' ' with
+    | Some i -> String.sub text (i + 1) (String.length text - i - 1)
+    | None -> text
   in
   let g = String.trim g in
   let bad () =
-    failf "open_graph: cannot read the geometry %S (expected \" WxH+X+Y\")" spec
+    failf "open_graph: cannot read the geometry %S (expected \" WxH+X+Y\")" text
   in
   let n = String.length g in
   let pos = ref 0 in
@@ -531,9 +573,15 @@ let reset_events () =
   mouse_y := 0;
   button := false
 
-let open_graph spec =
+let open_graph text =
   guarded (fun () ->
-      let size, place = parse_geometry spec in
+      let size, place =
+        if String.contains text ' ' then parse_geometry text
+        else
+          (* No space: a geometry written without it, or only a display
+             name, which has no meaning here. *)
+          try parse_geometry text with Graphic_failure _ -> (None, None)
+      in
       let width, height = Option.value size ~default:(600, 400) in
       check_size "open_graph" width height;
       let left, top = Option.value place ~default:(0, 0) in
@@ -544,7 +592,7 @@ let open_graph spec =
             let conn = connect () in
             let screen = Bytes.create 0 in
             { conn; width; height; left; top; title = default_title; screen;
-              backing = screen; closed = false }
+              backing = screen; closed = false; cut_short = false }
       in
       w.width <- width;
       w.height <- height;
@@ -710,29 +758,86 @@ let draw_rect x y width height =
   drawing (fun w ->
       polyline w [| (x, y); (x + width, y); (x + width, y + height); (x, y + height) |] true)
 
-(* Points of the ellipse arc, from a1 to a2 degrees, close enough together to
-   join with lines. *)
-let arc_points x y rx ry a1 a2 =
-  let a1 = float a1 and a2 = float a2 in
-  let sweep = Float.abs (a2 -. a1) in
-  let r = float (max rx ry) in
-  let steps = max 4 (int_of_float (Float.ceil (r *. sweep *. Float.pi /. 180. *. 1.5))) in
-  Array.init (steps + 1) (fun i ->
-      let t = (a1 +. ((a2 -. a1) *. float i /. float steps)) *. Float.pi /. 180. in
-      ( x + int_of_float (Float.round (float rx *. Float.cos t)),
-        y + int_of_float (Float.round (float ry *. Float.sin t)) ))
+(* The quarter of an ellipse's outline from the top to the right, by the
+   midpoint method: [f dx dy] for each point, dx and dy >= 0. Mirrored into
+   the four quarters it gives a symmetric outline with no gaps. *)
+let quarter_ellipse rx ry f =
+  if rx = 0 || ry = 0 then begin
+    for dx = 0 to rx do f dx 0 done;
+    for dy = 0 to ry do f 0 dy done
+  end
+  else begin
+    let rx2 = float (rx * rx) and ry2 = float (ry * ry) in
+    let x = ref 0 and y = ref ry in
+    let ddx = ref 0. and ddy = ref (2. *. rx2 *. float ry) in
+    let d1 = ref (ry2 -. (rx2 *. float ry) +. (0.25 *. rx2)) in
+    while !ddx < !ddy do
+      f !x !y;
+      incr x;
+      ddx := !ddx +. (2. *. ry2);
+      if !d1 < 0. then d1 := !d1 +. !ddx +. ry2
+      else begin
+        decr y;
+        ddy := !ddy -. (2. *. rx2);
+        d1 := !d1 +. !ddx -. !ddy +. ry2
+      end
+    done;
+    let d2 =
+      ref
+        ((ry2 *. ((float !x +. 0.5) ** 2.)) +. (rx2 *. (float (!y - 1) ** 2.))
+        -. (rx2 *. ry2))
+    in
+    while !y >= 0 do
+      f !x !y;
+      decr y;
+      ddy := !ddy -. (2. *. rx2);
+      if !d2 > 0. then d2 := !d2 +. rx2 -. !ddy
+      else begin
+        incr x;
+        ddx := !ddx +. (2. *. ry2);
+        d2 := !d2 +. !ddx -. !ddy +. rx2
+      end
+    done
+  end
+
+let full_sweep a1 a2 = abs (a2 - a1) >= 360
+
+(* Whether the point (dx, dy) from the centre lies between the angles a1 and
+   a2 (degrees, counter-clockwise from the right), measured on the ellipse's
+   own parameter so that arcs of ellipses meet their quarters. *)
+let in_sweep rx ry a1 a2 dx dy =
+  full_sweep a1 a2
+  || begin
+       let lo = float (min a1 a2) and hi = float (max a1 a2) in
+       let a =
+         Float.atan2 (float dy /. float (max ry 1)) (float dx /. float (max rx 1))
+         *. 180. /. Float.pi
+       in
+       let a = ref a in
+       while !a < lo do a := !a +. 360. done;
+       while !a >= lo +. 360. do a := !a -. 360. done;
+       !a <= hi
+     end
+
+let outline w x y rx ry a1 a2 =
+  let mark dx dy = if in_sweep rx ry a1 a2 dx dy then brush w (x + dx) (y + dy) in
+  quarter_ellipse rx ry (fun dx dy ->
+      mark dx dy;
+      mark (-dx) dy;
+      mark dx (-dy);
+      mark (-dx) (-dy))
 
 let draw_arc x y rx ry a1 a2 =
   check_extent "draw_arc" rx ry;
-  drawing (fun w -> polyline w (arc_points x y rx ry a1 a2) false)
+  drawing (fun w -> outline w x y rx ry a1 a2)
 
 let draw_ellipse x y rx ry =
   check_extent "draw_ellipse" rx ry;
-  drawing (fun w -> polyline w (arc_points x y rx ry 0 360) false)
+  drawing (fun w -> outline w x y rx ry 0 360)
 
 let draw_circle x y r =
   check_extent "draw_circle" r r;
-  drawing (fun w -> polyline w (arc_points x y r r 0 360) false)
+  drawing (fun w -> outline w x y r r 0 360)
 
 let set_line_width n =
   if n < 0 then invalid_arg "Graphics.set_line_width: negative width";
@@ -782,28 +887,17 @@ let fill_poly points =
         done
       end)
 
-let in_sweep a1 a2 dx dy =
-  if abs (a2 - a1) >= 360 then true
-  else begin
-    let lo = float (min a1 a2) and hi = float (max a1 a2) in
-    let a = Float.atan2 (float dy) (float dx) *. 180. /. Float.pi in
-    let a = ref a in
-    while !a < lo do a := !a +. 360. done;
-    while !a >= lo +. 360. do a := !a -. 360. done;
-    !a <= hi
-  end
-
+(* The rows between the outline's points: the filled shape covers its own
+   outline. *)
 let fill_ellipse_part w x y rx ry a1 a2 =
+  let half = Array.make (ry + 1) 0 in
+  quarter_ellipse rx ry (fun dx dy -> if dx > half.(dy) then half.(dy) <- dx);
   for dy = -ry to ry do
-    let half =
-      if ry = 0 then float rx
-      else float rx *. Float.sqrt (Float.max 0. (1. -. (float (dy * dy) /. float (ry * ry))))
-    in
-    let half = int_of_float (Float.round half) in
-    if abs (a2 - a1) >= 360 then span w (y + dy) (x - half) (x + half) !current_pixel
+    let h = half.(abs dy) in
+    if full_sweep a1 a2 then span w (y + dy) (x - h) (x + h) !current_pixel
     else
-      for dx = -half to half do
-        if (dx = 0 && dy = 0) || in_sweep a1 a2 dx dy then
+      for dx = -h to h do
+        if (dx = 0 && dy = 0) || in_sweep rx ry a1 a2 dx dy then
           set_pixel w (x + dx) (y + dy) !current_pixel
       done
   done

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cstring>
+
 namespace sourcefile {
 
 namespace {
@@ -65,21 +68,62 @@ TextEncoding guessEncoding(const QByteArray& bytes, const QString& preferredEnco
     return high ? TextEncoding::MacOSRoman : encoding(preferredEncodingName);
 }
 
-// Whole-string replacements, not a copy character by character: saving a
-// big file spends its time here.
+// The text between line ends is copied in whole runs, found with Qt's fast
+// character search: a save rewrites every line of the file.
 void tuneEndOfLines(QString& text, TextEncoding enc)
 {
-    if (text.contains(QLatin1Char('\r')))
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (enc == TextEncoding::WindowsLatin1)
-        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QStringView in(text);
+    const qsizetype n = in.size();
+    if (enc == TextEncoding::WindowsLatin1) {
+        // Every LF without a CR before it gets one; a CR LF pair stays one.
+        const qsizetype lineFeeds = in.count(u'\n');
+        if (lineFeeds == 0)
+            return;
+        QString out(n + lineFeeds, Qt::Uninitialized);
+        QChar* dst = out.data();
+        qsizetype from = 0;
+        for (qsizetype i = in.indexOf(u'\n'); i >= 0; i = in.indexOf(u'\n', i + 1)) {
+            if (i > 0 && in[i - 1] == u'\r')
+                continue;
+            std::copy(in.data() + from, in.data() + i, dst);
+            dst += i - from;
+            *dst++ = u'\r';
+            from = i;  // the LF starts the next run
+        }
+        if (from == 0 && dst == out.data())
+            return;  // every LF already had its CR
+        std::copy(in.data() + from, in.data() + n, dst);
+        dst += n - from;
+        out.truncate(dst - out.data());
+        text = std::move(out);
+        return;
+    }
+    // LF line ends: drop the CR of every CR LF pair, in place.
+    qsizetype i = in.indexOf(u'\r');
+    if (i < 0)
+        return;
+    QChar* data = text.data();  // detaches: look at the text through `data` from here on
+    const QStringView own(data, n);
+    qsizetype dst = i;
+    qsizetype from = i;  // start of the run still to move down
+    const auto moveRun = [&](qsizetype end) {
+        if (dst != from)
+            std::memmove(data + dst, data + from, size_t(end - from) * sizeof(QChar));
+        dst += end - from;
+    };
+    for (; i >= 0; i = own.indexOf(u'\r', i + 1)) {
+        if (i + 1 >= n || data[i + 1] != u'\n')
+            continue;
+        moveRun(i);
+        from = i + 1;  // skip the CR; the LF starts the next run
+    }
+    moveRun(n);
+    text.truncate(dst);
 }
 
 void normalizeLineEnds(QString& text)
 {
-    if (!text.contains(QLatin1Char('\r')))
-        return;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    tuneEndOfLines(text, TextEncoding::MacOSRoman);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 

@@ -46,7 +46,7 @@ void TWDocument::startProcess()
         m_graphicServer = std::make_unique<TWGraphicServer>();
         m_serverName = m_graphicServer->registerFirstFreeName();
         if (!m_serverName && m_outputView) {
-            m_outputView->appendString(QStringLiteral("\n") + tw::localized(QStringLiteral("no graphics window"))
+            m_outputView->appendString(QStringLiteral("\n") + m_graphicServer->unavailableReason()
                                            + QStringLiteral("\n"),
                                        QColor(255, 0, 0));
         }

@@ -26,6 +26,10 @@ public:
     // none is free, prints "couldn't register Tarnwick graphic server" on
     // standard output and returns nothing.
     std::optional<QString> registerFirstFreeName();
+    // After a registration that found no name: why, in a line for the user
+    // (a runtime folder that cannot hold a private socket, or every name
+    // taken).
+    QString unavailableReason() const { return m_unavailableReason; }
 
     // Null once the window has been released.
     TWGraphicView* serverObject() const { return m_serverObject; }
@@ -38,4 +42,5 @@ public:
 private:
     QPointer<TWGraphicView> m_serverObject;
     std::unique_ptr<TWConnection> m_connection;
+    QString m_unavailableReason;
 };

@@ -36,6 +36,28 @@ QString privateRuntimeDirectory()
     return isPrivateDirectory(dir) ? dir : QString();
 }
 
+RuntimeFolderCheck checkRuntimeFolder(const QString& name)
+{
+    RuntimeFolderCheck check;
+    check.path = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (check.path.isEmpty())
+        check.path = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    struct stat st;
+    if (check.path.isEmpty() || ::lstat(QFile::encodeName(check.path).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode)) {
+        check.problem = RuntimeFolderProblem::Missing;
+        return check;
+    }
+    check.mode = unsigned(st.st_mode & 07777);
+    if (st.st_uid != ::geteuid())
+        check.problem = RuntimeFolderProblem::NotOurs;
+    else if ((st.st_mode & 077) != 0)
+        check.problem = RuntimeFolderProblem::OpenToOthers;
+    else if (QFile::encodeName(check.path + QLatin1Char('/') + name).size() > maxSocketPathLength())
+        check.problem = RuntimeFolderProblem::PathTooLong;
+    return check;
+}
+
 qsizetype maxSocketPathLength()
 {
     return qsizetype(sizeof(sockaddr_un::sun_path)) - 1;

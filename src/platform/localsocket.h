@@ -17,6 +17,17 @@ namespace tw {
 QString privateRuntimeDirectory();
 bool isPrivateDirectory(const QString& path);
 
+// What keeps a socket named `name` out of the runtime folder the
+// environment names (XDG_RUNTIME_DIR, or Qt's own folder when that is
+// unset), so that the user can be told what to mend.
+enum class RuntimeFolderProblem { None, Missing, NotOurs, OpenToOthers, PathTooLong };
+struct RuntimeFolderCheck {
+    QString path;
+    RuntimeFolderProblem problem = RuntimeFolderProblem::None;
+    unsigned mode = 0;  // the folder's permission bits
+};
+RuntimeFolderCheck checkRuntimeFolder(const QString& name);
+
 // What sits at a socket path. `Live`: a server accepts connections there;
 // `Stale`: a socket file nobody listens on; `Foreign`: something else we must
 // not remove (a regular file, a folder, an unknown answer).

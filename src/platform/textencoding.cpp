@@ -2,9 +2,13 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <vector>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tw {
 
@@ -48,18 +52,16 @@ const HighHalf kWindows1252 = [] {
     return t;
 }();
 
+// The reverse of a table as a direct index on the UTF-16 unit: the byte, or
+// 0 where the encoding lacks the character (0 itself is U+0000's byte).
 struct ByteTable {
     const HighHalf& high;
-    // The byte of every UTF-16 unit, 0 where the encoding lacks it (no unit
-    // at or above 0x80 maps to byte 0): one look-up per character on saving.
-    std::vector<uchar> reverse;
+    std::array<uchar, 0x10000> reverse{};
 
-    explicit ByteTable(const HighHalf& h)
-        : high(h)
-        , reverse(0x10000, 0)
+    explicit ByteTable(const HighHalf& h) : high(h)
     {
-        for (int i = 0; i < 0x80; ++i)
-            reverse[size_t(i)] = uchar(i);
+        for (int u = 0; u < 0x80; ++u)
+            reverse[size_t(u)] = uchar(u);
         for (int i = 0; i < 128; ++i)
             reverse[h[size_t(i)]] = uchar(0x80 + i);
     }
@@ -88,30 +90,96 @@ QString decodeWithTable(const QByteArray& bytes, const ByteTable& table)
     return out;
 }
 
-// Shared by the 8-bit encodings: `map` gives the byte of a UTF-16 unit or
-// -1 when the encoding lacks it. The output is written in place, one byte
-// per unit at most.
-template <typename Map>
-QByteArray encode8Bit(QStringView text, bool* lossy, Map map)
+constexpr qsizetype kBlock = 16;
+
+// Writes the low byte of each of the kBlock units at `block` to `dst` and
+// returns a mask with bit k set where unit k is not below `directBelow` (a
+// power of two), so its byte still has to be looked up. With SSE2 this is
+// the narrowing QString::toLatin1() does.
+inline uint narrowBlock(const char16_t* block, char* dst, char16_t directBelow)
 {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* dst = out.data();
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8));
+    const __m128i above = _mm_set1_epi16(short(~(directBelow - 1)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i directA = _mm_cmpeq_epi16(_mm_and_si128(a, above), zero);
+    const __m128i directB = _mm_cmpeq_epi16(_mm_and_si128(b, above), zero);
+    const uint direct = uint(_mm_movemask_epi8(_mm_packs_epi16(directA, directB)));
+    // Units above 0xFF saturate; they are looked up anyway.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(a, b));
+    return ~direct & 0xFFFFu;
+#else
+    uint lookUp = 0;
+    for (int k = 0; k < kBlock; ++k) {
+        dst[k] = char(block[k]);
+        if (block[k] >= directBelow)
+            lookUp |= 1u << k;
+    }
+    return lookUp;
+#endif
+}
+
+// Shared by the 8-bit encodings. `byteOf` gives the byte of a UTF-16 unit at
+// or above `directBelow`, 0 when the encoding lacks it; every unit below it
+// is its own byte. A save encodes the whole file, so the text goes in blocks
+// narrowed at once, and only the units beyond the direct range are looked
+// up. A character the encoding lacks becomes '?' in place; surrogates take
+// the careful walk, which gives one replacement per code point.
+template <typename ByteOf>
+QByteArray encode8Bit(QStringView text, bool* lossy, char16_t directBelow, ByteOf byteOf)
+{
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* dst = out.data();
     bool lost = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = src[i];
-        const int b = map(u);
-        if (b >= 0) {
-            *dst++ = char(b);
+    qsizetype i = 0;
+
+    // Ends at or just after `end`: a pair that starts before it is taken whole.
+    const auto walk = [&](qsizetype end) {
+        while (i < end) {
+            const char16_t u = src[i++];
+            if (u < directBelow) {
+                *dst++ = char(u);
+                continue;
+            }
+            if (const uchar b = byteOf(u)) {
+                *dst++ = char(b);
+                continue;
+            }
+            if (QChar::isHighSurrogate(u) && i < n && QChar::isLowSurrogate(src[i]))
+                ++i;  // one code point, one replacement
+            *dst++ = '?';
+            lost = true;
+        }
+    };
+
+    while (i + kBlock <= n) {
+        uint lookUp = narrowBlock(src + i, dst, directBelow);
+        bool surrogate = false;
+        for (; lookUp != 0; lookUp &= lookUp - 1) {
+            const int k = std::countr_zero(lookUp);
+            const char16_t u = src[i + k];
+            if (const uchar b = byteOf(u)) {
+                dst[k] = char(b);
+            } else if (QChar::isSurrogate(u)) {
+                surrogate = true;
+                break;
+            } else {
+                dst[k] = '?';
+                lost = true;
+            }
+        }
+        if (surrogate) {
+            walk(i + kBlock);
             continue;
         }
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1]))
-            ++i;  // one code point, one replacement
-        *dst++ = '?';
-        lost = true;
+        i += kBlock;
+        dst += kBlock;
     }
-    out.truncate(dst - out.constData());
+    walk(n);
+    out.truncate(dst - out.data());
     if (lossy)
         *lossy = lost;
     return out;
@@ -119,27 +187,7 @@ QByteArray encode8Bit(QStringView text, bool* lossy, Map map)
 
 QByteArray encodeWithTable(QStringView text, const ByteTable& table, bool* lossy)
 {
-    const uchar* reverse = table.reverse.data();
-    return encode8Bit(text, lossy, [reverse](char16_t u) { return reverse[u] != 0 || u == 0 ? int(reverse[u]) : -1; });
-}
-
-QByteArray encodeLatin1(QStringView text, bool* lossy)
-{
-    // The common case, all of it in the encoding, is Qt's own conversion,
-    // which puts a '?' for each unit Latin-1 lacks: where every '?' out
-    // stands for a '?' in the text, nothing was lost.
-    QByteArray out = text.toLatin1();
-    const char* bytes = out.constData();
-    const qsizetype n = out.size();
-    const char16_t* src = text.utf16();
-    for (auto* p = static_cast<const char*>(std::memchr(bytes, '?', size_t(n))); p;
-         p = static_cast<const char*>(std::memchr(p + 1, '?', size_t(n - (p + 1 - bytes))))) {
-        if (src[p - bytes] != u'?')
-            return encode8Bit(text, lossy, [](char16_t u) { return u < 0x100 ? int(u) : -1; });
-    }
-    if (lossy)
-        *lossy = false;
-    return out;
+    return encode8Bit(text, lossy, 0x80, [&table](char16_t u) { return table.reverse[u]; });
 }
 
 } // namespace
@@ -173,7 +221,7 @@ QByteArray encodeText(QStringView text, TextEncoding encoding, bool* lossy)
     case TextEncoding::WindowsLatin1:
         return encodeWithTable(text, winTable(), lossy);
     case TextEncoding::ISOLatin1:
-        return encodeLatin1(text, lossy);
+        return encode8Bit(text, lossy, 0x100, [](char16_t u) { return u < 0x100 ? uchar(u) : uchar(0); });
     case TextEncoding::UTF8: {
         // Lone surrogates are the only UTF-16 that UTF-8 cannot carry.
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

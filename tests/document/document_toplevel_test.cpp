@@ -382,6 +382,28 @@ TEST_F(DocumentToplevel, NoFreeNameLeavesTheNameUnsetAndSaysSo)
         QFile::remove(path);
 }
 
+TEST_F(DocumentToplevel, ARuntimeFolderOpenToOthersIsNamedInTheTranscript)
+{
+    QTemporaryDir base;
+    const QString open = base.path() + QStringLiteral("/run");
+    ASSERT_TRUE(QDir().mkpath(open));
+    QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const ScopedEnv folder("XDG_RUNTIME_DIR", QFile::encodeName(open));
+
+    setSetting(VRNToplevelKey, 0);
+    TWDocument* d = newDocument();
+    testing::internal::CaptureStdout();
+    d->startProcess();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(d->serverName());
+    const QString text = d->outputView()->rawText();
+    EXPECT_TRUE(text.contains(open + QStringLiteral("\u201d is open to other users (mode 0755)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("every graphics connection name is taken")));
+    ASSERT_TRUE(promptShown(d));
+    d->stopProcess(nullptr);
+}
+
 TEST_F(DocumentToplevel, ALaunchThatFailsIsNotShownAsRunning)
 {
     struct Case {

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +53,7 @@ public:
     }
 
     void send(const QByteArray& phrases) { m_process.write(phrases); }
+    void closeInput() { m_process.closeWriteChannel(); }
 
     // The first line of output starting with `tag`, without the tag; waits
     // for it.
@@ -66,6 +68,7 @@ public:
     }
 
     const QByteArray& output() const { return m_output; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -161,6 +164,10 @@ print_endline ("DRAWN " ^ string_of_int (current_x ()));;
     top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICK %d %d %b\n%!" s.mouse_x s.mouse_y s.button;;
 )ocaml");
     EXPECT_EQ(top.line(QStringLiteral("CLICK")), QStringLiteral("30 59 true"));
+    top.send(R"ocaml(let (x, y) = mouse_pos () in Printf.printf "POS %d %d %b
+%!" x y (button_down ());;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("POS")), QStringLiteral("30 59 true"));
 
     top.send(R"ocaml(Printf.printf "NOKEY %b\n%!" (key_pressed ());;
 )ocaml");
@@ -202,6 +209,73 @@ print_endline ("FIRST " ^ first);;
     EXPECT_TRUE(first == QStringLiteral("none") || first == QStringLiteral("The graphics window was closed"));
 }
 
+TEST_F(GraphicsLibrary, AnInterruptedWaitLeavesTheWindowUsable)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+print_endline "WAITING"; wait_next_event [Button_down];;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("WAITING")));
+    // Interrupt as the Interrupt button does, while the program polls the
+    // window (the marker is printed by the phrase that waits, so that the
+    // interrupt cannot reach the toplevel before it runs).
+    bool interrupted = false;
+    for (int i = 0; i < 10 && !interrupted; ++i) {
+        ::kill(pid_t(top.pid()), SIGINT);
+        interrupted = twtest::waitUntil([&] { return top.output().contains("Interrupted"); },
+                                        std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(interrupted) << top.output().toStdString();
+    click(m_view, QPointF(5, 10));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "AFTER %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("AFTER")), QStringLiteral("5 29")) << top.output().toStdString();
+
+    // Interrupts that land in the middle of a request: the next call goes
+    // on over a new connection.
+    for (int round = 0; round < 5; ++round) {
+        const QString tag = QStringLiteral("BUSY%1").arg(round);
+        top.send("print_endline \"" + tag.toLatin1()
+                 + "\"; while true do fill_rect 0 0 60 40; ignore (key_pressed ()) done;;\n");
+        ASSERT_TRUE(top.line(tag));
+        // One interrupt at a time: one that reached the toplevel while it
+        // reads would drop the phrases sent next.
+        const qsizetype seen = top.output().count("Interrupted");
+        bool interruptedBusy = false;
+        for (int i = 0; i < 10 && !interruptedBusy; ++i) {
+            ::kill(pid_t(top.pid()), SIGINT);
+            interruptedBusy = twtest::waitUntil([&] { return top.output().count("Interrupted") > seen; },
+                                                std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(interruptedBusy) << top.output().toStdString();
+    }
+    click(m_view, QPointF(7, 3));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "STILL %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("STILL")), QStringLiteral("7 36")) << top.output().toStdString();
+}
+
+TEST_F(GraphicsLibrary, LoopAtExitHandlesEventsWhenTheToplevelEnds)
+{
+    QByteArray output;
+    {
+        Toplevel top(0, m_name);
+        top.send(kLoad + R"ocaml(open_graph " 40x30";;
+loop_at_exit [Button_down] (fun s -> Printf.printf "LOOP %d %d\n%!" s.mouse_x s.mouse_y; if s.mouse_x > 20 then raise Exit);;
+print_endline "INSTALLED";;
+)ocaml");
+        ASSERT_TRUE(top.line(QStringLiteral("INSTALLED")));
+        click(m_view, QPointF(4, 5));
+        click(m_view, QPointF(30, 2));
+        // At the end of its input the toplevel ends, and the loop runs until
+        // the handler raises Exit.
+        top.closeInput();
+        EXPECT_TRUE(top.line(QStringLiteral("LOOP 30")));
+        output = top.output();
+    }
+    EXPECT_TRUE(output.contains("LOOP 4 24\nLOOP 30 27\n")) << output.toStdString();
+}
+
 TEST(GraphicsLibraryKinds, KindOneHasNoWindowToOpen)
 {
     Toplevel top(1, std::nullopt);
@@ -224,6 +298,8 @@ case "NOSERVER" (fun () -> Unix.putenv "CAMLSERVERNAME" "TarnwickServer9998") (f
 case "GEOMETRY" (fun () -> Unix.putenv "CAMLSERVERNAME" real) (fun () -> open_graph " 20y30");;
 case "TOOLARGE" ignore (fun () -> open_graph " 5000x30");;
 case "OPENED" ignore (fun () -> open_graph " 30x20");;
+case "NOSPACE" ignore (fun () -> open_graph "45x35"; print_endline (Printf.sprintf "SIZE %dx%d" (size_x ()) (size_y ())));;
+case "DISPLAYONLY" ignore (fun () -> open_graph ":0"; print_endline (Printf.sprintf "SIZE2 %dx%d" (size_x ()) (size_y ())));;
 )ocaml");
     struct Case {
         const char* tag;
@@ -233,6 +309,7 @@ case "OPENED" ignore (fun () -> open_graph " 30x20");;
         {"BEFOREOPEN", "not open"},         {"NONAME", "CAMLSERVERNAME is not set"},
         {"NOSERVER", "cannot connect"},     {"GEOMETRY", "cannot read the geometry"},
         {"TOOLARGE", "outside 1x1 to 4096x4096"}, {"OPENED", "none"},
+        {"SIZE", "45x35"},                  {"SIZE2", "600x400"},
     };
     for (const Case& c : cases) {
         const std::optional<QString> said = top.line(QString::fromLatin1(c.tag));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <future>
 #include <gtest/gtest.h>
@@ -261,4 +262,48 @@ TEST(GraphicServerDescriptors, RunningOutOfDescriptorsNeverRemovesTheSocket)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(GraphicServerRuntimeFolder, AFolderThatCannotHoldAPrivateSocketIsNamed)
+{
+    QTemporaryDir base;
+    const QString open = base.path() + QStringLiteral("/open");
+    QDir().mkpath(open);
+    QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    // Private, but too deep for a socket path.
+    QString deep = base.path();
+    while (QFile::encodeName(deep).size() < 120)
+        deep += QStringLiteral("/deeper");
+    QDir().mkpath(deep);
+    QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const struct {
+        const char* name;
+        QString folder;
+        QString says;
+    } cases[] = {
+        {"open to others", open, QStringLiteral("is open to other users (mode 0755)")},
+        {"path too long", deep, QStringLiteral("is too long for a local socket")},
+        {"missing", base.path() + QStringLiteral("/none"), QStringLiteral("does not exist")},
+    };
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.folder));
+        testing::internal::CaptureStdout();
+        TWGraphicServer s;
+        EXPECT_FALSE(s.registerFirstFreeName());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "couldn't register Tarnwick graphic server\n");
+        EXPECT_TRUE(s.unavailableReason().contains(c.says)) << s.unavailableReason().toStdString();
+        EXPECT_TRUE(s.unavailableReason().contains(c.folder));
+        EXPECT_FALSE(s.unavailableReason().contains(QStringLiteral("taken")));
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+
+    // A sound folder whose names are all taken still says so.
+    TWGraphicServer fine;
+    EXPECT_TRUE(fine.registerFirstFreeName());
+    EXPECT_TRUE(fine.unavailableReason().isEmpty());
+    deliverDeletes();
 }

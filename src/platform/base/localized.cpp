@@ -88,6 +88,10 @@ const Text kTexts[] = {
     {"phrases not sent", "%1 phrases were not sent"},
     {"toplevel not started", "The toplevel could not be started"},
     {"no graphics window", "No graphics window for this toplevel: every graphics connection name is taken"},
+    {"no graphics window: no runtime folder", "No graphics window for this toplevel: the runtime folder \u201c%1\u201d does not exist or is not a folder"},
+    {"no graphics window: runtime folder not ours", "No graphics window for this toplevel: the runtime folder \u201c%1\u201d belongs to another user"},
+    {"no graphics window: runtime folder open", "No graphics window for this toplevel: the runtime folder \u201c%1\u201d is open to other users (mode %2); it must be private to you (mode 0700)"},
+    {"no graphics window: runtime folder too long", "No graphics window for this toplevel: the path of the runtime folder \u201c%1\u201d is too long for a local socket (at most %2 bytes with the connection name)"},
     // The four reports of text whose comments or strings do not balance,
     // printed by the toplevel itself.
     {"message1", "Error: the text ends inside a comment (a comment is not closed)."},
