@@ -339,3 +339,82 @@ TEST(GraphicsLibraryKinds, TheUsersInitFileIsStillRead)
     }
     init.remove();
 }
+
+TEST_F(GraphicsLibrary, OpeningAgainAfterTheUserClosedTheIdleWindowStartsAfresh)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let raised f = try f (); "none" with Graphic_failure m -> m;;
+print_endline "DRAWN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("DRAWN")));
+    // While nothing runs, the user clicks and then closes the window: both
+    // wait in the window's queue.
+    click(m_view, QPointF(5, 5));
+    m_view->graphicWindow()->close();
+    top.send(R"ocaml(open_graph " 60x40";;
+print_endline ("REDRAWN " ^ raised (fun () -> fill_rect 0 0 5 5; fill_rect 10 10 5 5; plot 30 30));;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("REDRAWN")), QStringLiteral("none")) << top.output().toStdString();
+    EXPECT_TRUE(m_view->graphicWindow()->isVisible());
+    // The click made before the opening is not handed to the program.
+    click(m_view, QPointF(20, 10));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICKED %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("CLICKED")), QStringLiteral("20 29")) << top.output().toStdString();
+}
+
+TEST_F(GraphicsLibrary, APollUsesUpNoKey)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+print_endline "OPEN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("OPEN")));
+    type(m_view, 'k');
+    top.send(R"ocaml(let rec seen n = (wait_next_event [Poll; Key_pressed]).keypressed || (n > 0 && (Unix.sleepf 0.01; seen (n - 1)));;
+let p = seen 500 in let p2 = key_pressed () in let k = read_key () in Printf.printf "POLLED %b %b %c\n%!" p p2 k;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("POLLED")), QStringLiteral("true true k")) << top.output().toStdString();
+}
+
+// A program sent again from its start loads the library again: the copy
+// loaded before lets its connection go, so that sending it many times never
+// uses up the connections a window serves, and the new copy's last drawing
+// still shows.
+TEST_F(GraphicsLibrary, LoadingTheLibraryAgainKeepsTheWindowServed)
+{
+    Toplevel top(0, m_name);
+    for (int round = 0; round < TWConnection::kMaxClients + 2; ++round) {
+        const QByteArray tag = "ROUND" + QByteArray::number(round);
+        top.send(kLoad + R"ocaml(open_graph " 60x40";;
+set_color red;;
+fill_rect 0 0 10 10;;
+fill_rect 20 0 10 10;;
+print_endline (")ocaml" + tag + "\");;\n");
+        ASSERT_TRUE(top.line(QString::fromLatin1(tag))) << top.output().toStdString();
+        EXPECT_FALSE(top.output().contains("Graphic_failure")) << top.output().toStdString();
+    }
+    EXPECT_TRUE(twtest::waitUntil([&] { return m_server.connection()->clientCount() == 1; }))
+        << m_server.connection()->clientCount();
+    top.send(R"ocaml(set_color blue;;
+fill_rect 0 20 10 10; fill_rect 40 20 10 10;;
+)ocaml");
+    EXPECT_TRUE(twtest::waitUntil([&] { return shownAt(m_view, 45, 25) == 0x0000FF; }));
+}
+
+// The picture timer never takes the program's own alarm clock.
+TEST_F(GraphicsLibrary, TheProgramsOwnAlarmStillRings)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let rang = ref 0;;
+let () = Sys.set_signal Sys.sigalrm (Sys.Signal_handle (fun _ -> incr rang));;
+let () = fill_rect 0 0 5 5; fill_rect 0 0 6 6; ignore (Unix.alarm 1); fill_rect 0 0 7 7; Unix.sleepf 0.05; fill_rect 0 0 8 8; Unix.sleepf 1.5; Printf.printf "RANG %d\n%!" !rang;;
+let () = Sys.set_signal Sys.sigalrm Sys.Signal_default; rang := 0;;
+let () = fill_rect 0 0 5 5; fill_rect 0 0 6 6;;
+let () = ignore (Unix.alarm 1); fill_rect 0 0 5 5; fill_rect 0 0 6 6; Sys.set_signal Sys.sigalrm (Sys.Signal_handle (fun _ -> incr rang)); Unix.sleepf 1.5; Printf.printf "RANGAGAIN %d\n%!" !rang;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("RANG")), QStringLiteral("1")) << top.output().toStdString();
+    EXPECT_EQ(top.line(QStringLiteral("RANGAGAIN")), QStringLiteral("1")) << top.output().toStdString();
+}
