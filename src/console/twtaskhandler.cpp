@@ -7,6 +7,7 @@
 #include "platform/base/graphemes.h"
 #include "platform/base/localized.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -45,13 +46,21 @@ bool isLonePrompt(const QTextDocument* doc, int pos)
 // further line it reads of a phrase.
 constexpr int kContinuationPromptBlanks = 2;
 
-// Whether the character at `pos` begins a line of the transcript.
+// Whether the character at `pos` is a line break the transcript put into a
+// long answer line for display only: the toplevel printed none there.
+bool isDisplayBreak(const QTextDocument* doc, int pos)
+{
+    return doc->characterAt(pos) == QChar::ParagraphSeparator
+        && doc->findBlock(pos + 1).userState() == TWOutputView::kDisplayBreakState;
+}
+
+// Whether the character at `pos` begins a line the toplevel printed.
 bool startsLine(const QTextDocument* doc, int pos)
 {
     if (pos == 0)
         return true;
     const QChar before = doc->characterAt(pos - 1);
-    return before == QChar::ParagraphSeparator || before == QLatin1Char('\n');
+    return (before == QChar::ParagraphSeparator && !isDisplayBreak(doc, pos - 1)) || before == QLatin1Char('\n');
 }
 
 } // namespace
@@ -152,14 +161,22 @@ bool TWTaskHandler::promptShown() const
     m_appendedSinceScan = false;
     m_promptKnown = true;
     m_promptAfterText = false;
-    m_promptCached = m_lastNonBlank >= floor && isLonePrompt(doc, m_lastNonBlank);
-    if (m_promptCached && tw::toplevel::speaksUtf8(m_toplevel)) {
+    // An OCaml toplevel's prompt is its own two characters, whatever was
+    // printed before them: a character that would join the "#" into a
+    // larger one is still other text on the line.
+    const bool ocaml = tw::toplevel::speaksUtf8(m_toplevel);
+    m_promptCached = m_lastNonBlank >= floor
+        && (ocaml ? doc->characterAt(m_lastNonBlank) == QLatin1Char('#') : isLonePrompt(doc, m_lastNonBlank));
+    if (m_promptCached && ocaml) {
         // An OCaml prompt is "# " at the start of a line or of the answer: a
         // computation that prints "#" is not done yet. A "# " after other
         // text on its line is the prompt following output that did not end
         // its line (let () = print_string "x";;): taken once the toplevel
         // has gone quiet.
-        if (m_lastNonBlank + 1 >= end || doc->characterAt(m_lastNonBlank + 1) != QLatin1Char(' '))
+        int blank = m_lastNonBlank + 1;
+        if (blank < end && isDisplayBreak(doc, blank))
+            ++blank;
+        if (blank >= end || doc->characterAt(blank) != QLatin1Char(' '))
             m_promptCached = false;
         else if (m_lastNonBlank != floor && !startsLine(doc, m_lastNonBlank))
             m_promptAfterText = true;

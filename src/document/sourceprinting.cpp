@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <memory>
+#include <utility>
 
 namespace sourceprinting {
 
@@ -160,12 +162,12 @@ bool printPane(const TWInputView& pane, QPrinter& printer, QString* error)
     // Lays the copy out (and so into pages) before its lines are read.
     doc->documentLayout()->documentSize();
 
-    int first = 1;
+    // The dialog may give a list of pages ("1,3"), not only one span.
+    const QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
     int last = doc->pageCount();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = qMax(first, printer.fromPage());
-        last = qMin(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
+    if (!ranges.isEmpty())
+        last = qMin(last, ranges.lastPage());
+    bool printedOne = false;
     // Lines are drawn one by one, each on the page its top falls on: the
     // layout never lets a line cross a page boundary, and a line drawn
     // clipped on a second page would still be in that page's text.
@@ -174,8 +176,8 @@ bool printPane(const TWInputView& pane, QPrinter& printer, QString* error)
     for (int page = 1; page <= last; ++page) {
         const qreal top = (page - 1) * body.height();
         const qreal bottom = top + body.height();
-        const bool shown = page >= first;
-        if (shown && page > first && !printer.newPage()) {
+        const bool shown = ranges.isEmpty() || ranges.contains(page);
+        if (shown && std::exchange(printedOne, true) && !printer.newPage()) {
             painter.end();
             fail(whyNotStarted(printer), error);
             return false;

@@ -111,14 +111,16 @@ TEST_F(PrefActions, CancelBringsBackTheStoredColours)
     prefs->colorWell(1)->setColor(QColor(0, 255, 255));
     prefs->changeColors(prefs->colorWell(1));
     EXPECT_EQ(posted, (QStringList{tw::VRNInputColorChanged, tw::VRNInputColorChanged}));
+    ASSERT_TRUE(d->inputView());
+    EXPECT_EQ(d->inputView()->inputColor(), QColor(255, 0, 255));
     posted.clear();
     prefs->cancel(nullptr);
     EXPECT_EQ(posted, QStringList{tw::VRNInputColorChanged});
     EXPECT_EQ(defaultsDictionary.value(VRNInputColorKey), QVariant(storedInput));
+    EXPECT_EQ(d->inputView()->inputColor(), storedInput);
     EXPECT_FALSE(prefs->inputColorChanged());
     EXPECT_FALSE(prefPaneIsOpen);
     EXPECT_FALSE(prefs->window()->isVisible());
-    ASSERT_TRUE(d->inputView());
 }
 
 // The window's own close box is Cancel.

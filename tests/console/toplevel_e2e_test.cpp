@@ -332,7 +332,30 @@ TEST_F(ToplevelText, AHashPrintedMidComputationIsNoPrompt)
         // Nothing printed at all: the prompt opens the answer.
         {u"let () = ();;"_qs, u"# let a5 = 5;;\nval a5"_qs},
         {u"let a5 = 5;;"_qs, u"val a5 : int = 5\n# "_qs},
+        // A character that would join a "#" after it into one (U+0600).
+        {u"let () = print_string \"\\216\\128\";;"_qs, u"\u0600# let a6 = 6;;\nval a6"_qs},
+        {u"let a6 = 6;;"_qs, u"val a6 : int = 6\n# "_qs},
     });
+}
+
+// A line that the transcript breaks for display may put the break between
+// the "#" and the blank of the prompt that follows the line, or just before
+// the "#": neither is the toplevel's own line end.
+TEST_F(ToplevelText, APromptAfterALongUnfinishedLineIsStillThePrompt)
+{
+    for (const qsizetype length : {TWOutputView::kMaxAnswerLine - 1, TWOutputView::kMaxAnswerLine}) {
+        SCOPED_TRACE(length);
+        view.clear();
+        handler.removeAllCommands();
+        handler.addCommands(u"let () = print_string (String.make %1 'a');;\nlet b = 6 * 7;;\n"_qs.arg(length));
+        startOCaml();
+        ASSERT_TRUE(waitFor(u"val b : int = 42\n# "_qs)) << transcript().right(200).toStdString();
+        // Printed as it came: the line, the prompt, the next phrase.
+        const QString shown = view.printedText(0, view.textLength());
+        EXPECT_TRUE(shown.contains(QString(length, QLatin1Char('a')) + u"# let b = 6 * 7;;\n"_qs))
+            << shown.right(200).toStdString();
+        handler.stopProcess();
+    }
 }
 
 TEST_F(ToplevelText, TheCopyOfALongAnswerLineIsTheLinePrinted)

@@ -4,6 +4,8 @@
 
 #include "console/toplevelcodec.h"
 
+#include <QList>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -74,3 +76,83 @@ TEST(ToplevelCodec, AStartOverDropsTheHeldTail)
 }
 
 } // namespace
+
+namespace {
+
+// What the whole stream must show, worked out without the decoder: at each
+// byte, the well-formed UTF-8 character that starts there (one that the
+// strict converter reads and writes back unchanged), else the byte as
+// ISO Latin-1.
+QString byteByByteReference(const QByteArray& bytes)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        bool found = false;
+        for (qsizetype length = 1; length <= 4 && i + length <= bytes.size() && !found; ++length) {
+            const QByteArray candidate = bytes.mid(i, length);
+            QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            const QString text = strict.decode(candidate);
+            if (!strict.hasError() && text.toUtf8() == candidate && !text.isEmpty()
+                && QStringView(text).toUcs4().size() == 1) {
+                out += text;
+                i += length;
+                found = true;
+            }
+        }
+        if (!found)
+            out += QChar(uchar(bytes[i++]));
+    }
+    return out;
+}
+
+} // namespace
+
+// Every way a read can cut the stream gives the same text as the whole
+// stream at once, for good characters of each length and for each kind of
+// bad sequence (overlong forms, encoded surrogates, values past U+10FFFF,
+// stray and missing continuation bytes), and a stream cut off inside a
+// character.
+TEST(ToplevelCodec, TheTextDoesNotDependOnWhereReadsEnd)
+{
+    const QByteArray pieces[] = {
+        "a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x90\xAB", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD",
+        "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF", "\xF0\x8F\xBF\xBF",
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\x9F\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xFE",
+        "\x80", "\xBF", "\xC3(", "\xE2\x82(", "\xF0\x9F\x90(", "\xE9t\xE9", "#",
+    };
+    QByteArray corpus;
+    for (const QByteArray& p : pieces)
+        corpus += p;
+    std::vector<QByteArray> streams{corpus};
+    // Cut off inside a character at the very end of the stream.
+    for (const char* cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x90", "\xF4\x8F"})
+        streams.push_back(corpus + cut);
+
+    for (const QByteArray& stream : streams) {
+        const QString expected = byteByByteReference(stream);
+        SCOPED_TRACE(stream.toHex().toStdString());
+        auto decodeInChunks = [&](const std::vector<qsizetype>& cuts) {
+            OutputDecoder decoder;
+            decoder.reset(0);
+            QString shown;
+            qsizetype from = 0;
+            for (qsizetype cut : cuts) {
+                shown += decoder.decode(stream.mid(from, cut - from));
+                from = cut;
+            }
+            shown += decoder.decode(stream.mid(from));
+            return shown + decoder.flush();
+        };
+        EXPECT_EQ(decodeInChunks({}), expected);
+        for (qsizetype cut = 1; cut < stream.size(); ++cut)
+            ASSERT_EQ(decodeInChunks({cut}), expected) << "one cut at " << cut;
+        // Two cuts close together put a short character into three reads.
+        for (qsizetype cut = 1; cut + 2 < stream.size(); ++cut)
+            ASSERT_EQ(decodeInChunks({cut, cut + 1, cut + 2}), expected) << "cuts from " << cut;
+        std::vector<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < stream.size(); ++cut)
+            everyByte.push_back(cut);
+        EXPECT_EQ(decodeInChunks(everyByte), expected) << "a byte per read";
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform/base/colorcodec.h"
 #include "platform/base/settingsstore.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -194,6 +195,52 @@ TEST_F(SettingsTest, LoadLeavesOtherKeysAlone)
     dict.insert(QStringLiteral("unrelated"), 5);
     loadStandardDefaults(dict);
     EXPECT_EQ(dict.value(QStringLiteral("unrelated")).toInt(), 5);
+}
+
+// Each write is reported by itself: neither a damaged line read at start nor
+// an earlier write that failed makes a good write look failed, and the
+// values of a failed write are written by the next one that can.
+TEST_F(SettingsTest, SyncReportsEachWriteByItself)
+{
+    auto& store = tw::SettingsStore::standard();
+    const auto reread = [](const QString& file, const QString& key) {
+        return QSettings(file, QSettings::IniFormat).value(key).toString();
+    };
+
+    const QString damagedPath = dir.filePath(QStringLiteral("damaged.ini"));
+    {
+        QFile damaged(damagedPath);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[General\nSpace%20Count=3\n");
+    }
+    {
+        tw::SettingsStore opened(damagedPath);  // as at start
+        opened.setValue(VRNSpaceCountKey, 5);
+        EXPECT_TRUE(opened.sync());
+    }
+    EXPECT_EQ(reread(damagedPath, VRNSpaceCountKey), QStringLiteral("5"));
+
+    // A folder that cannot be made, whoever runs the test, until the plain
+    // file in its way goes.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString blocked = blocker + QStringLiteral("/sub/settings.ini");
+    store.setFilePath(blocked);
+    store.setValue(VRNSpaceCountKey, 6);
+    store.setValue(VRNTabKey, 1);
+    EXPECT_FALSE(store.sync());
+    store.remove(VRNTabKey);
+    EXPECT_FALSE(store.sync());
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_TRUE(store.sync());
+    EXPECT_EQ(reread(blocked, VRNSpaceCountKey), QStringLiteral("6"));
+    EXPECT_FALSE(QSettings(blocked, QSettings::IniFormat).contains(VRNTabKey));
+    store.setValue(VRNSpaceCountKey, 7);
+    EXPECT_TRUE(store.sync());
+    EXPECT_EQ(reread(blocked, VRNSpaceCountKey), QStringLiteral("7"));
 }
 
 TEST_F(SettingsTest, SyntaxColourTable)

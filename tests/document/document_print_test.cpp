@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -291,4 +292,58 @@ TEST_F(DocumentPrint, OwnPrintInformationStartsFromTheApplicationsAndStaysSepara
     EXPECT_EQ(op.printInfo(), shared);
     EXPECT_TRUE(op.showsPrintPanel());
     shared->setPageLayout(saved);
+}
+
+// One line wrapped onto more rows than a page holds: its rows go on on the
+// next page, none lost and none printed twice.
+TEST_F(DocumentPrint, LineLongerThanAPageGoesOnOnTheNextPage)
+{
+    QString word;
+    for (int i = 0; i < 3000; ++i)
+        word += QStringLiteral("x%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    QString pdf;
+    TWDocument* d = withText(word + QStringLiteral("\nlet after = 1;;"), QStringLiteral("huge.pdf"), &pdf);
+    d->print(false);
+    const QStringList pages = pdfPages(pdf);
+    EXPECT_GE(pages.size(), 2);
+    QString all;
+    for (int p = 0; p < pages.size(); ++p) {
+        QStringList lines = nonEmptyLines(pages[p]);
+        EXPECT_EQ(lines.takeLast(), QString::number(p + 1));
+        all += lines.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    }
+    EXPECT_EQ(all.simplified(), (word + QStringLiteral("let after = 1;;")).simplified());
+}
+
+// The pages picked in the print dialog are printed, each with its own
+// number, and no others: a list of pages is not taken as the span from the
+// first to the last.
+TEST_F(DocumentPrint, OnlyThePagesPickedInTheDialogArePrinted)
+{
+    struct Case {
+        const char* ranges;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {"2-3", {"2", "3"}},
+        {"1,3", {"1", "3"}},
+        {"3,1-1", {"1", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ranges);
+        QString pdf;
+        TWDocument* d = withText(numberedLines(200), QStringLiteral("range.pdf"), &pdf);
+        QFile::remove(pdf);
+        panels.queuePrint(true, [&](QPrinter& p) {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setPageRanges(QPageRanges::fromString(QString::fromLatin1(c.ranges)));
+        });
+        d->print(true);
+        ASSERT_TRUE(twtest::waitUntil([&] { return QFile::exists(pdf); }));
+        QStringList numbers;
+        for (const QString& page : pdfPages(pdf))
+            numbers << nonEmptyLines(page).value(nonEmptyLines(page).size() - 1);
+        EXPECT_EQ(numbers, c.numbers);
+        d->close();
+    }
 }

@@ -24,6 +24,13 @@ void SettingsStore::setFilePath(const QString& filePath)
 {
     if (m_settings)
         m_settings->sync();
+    m_requestedPath = filePath;
+    open();
+}
+
+void SettingsStore::open()
+{
+    const QString& filePath = m_requestedPath;
     if (filePath.isEmpty())
         m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                  QStringLiteral("Tarnwick"), QStringLiteral("Tarnwick"));
@@ -150,6 +157,25 @@ void SettingsStore::remove(const QString& key)
 
 bool SettingsStore::sync()
 {
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // QSettings keeps the first error it met for as long as it lives (a
+    // damaged line read at start, a write that failed once), so its status
+    // cannot say whether this write went through. Judge it on a fresh
+    // object that holds the same values, which also keeps the values of a
+    // failed write for the next try.
+    QHash<QString, QVariant> values;
+    m_settings->setFallbacksEnabled(false);  // the user's own file only
+    for (const QString& key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    m_settings.reset();
+    open();
+    for (const QString& key : m_settings->allKeys())
+        if (!values.contains(key))
+            m_settings->remove(key);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_settings->setValue(it.key(), it.value());
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -59,6 +59,9 @@ public:
 
 private:
     std::optional<QVariant> coerce(const SettingSpec& spec, const QVariant& stored) const;
+    void open();
+
+    QString m_requestedPath;  // empty: the user's settings file
 
     std::unique_ptr<QSettings> m_settings;
     QHash<QString, SettingSpec> m_schema;
