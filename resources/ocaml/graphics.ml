@@ -624,15 +624,16 @@ let open_graph text =
 
 let close_graph () =
   guarded (fun () ->
+      disarm_timer ();
+      (* No picture can be pending now: SIGALRM goes back to its default,
+         for the program or for a copy of this library loaded later, also
+         when the window went away before. *)
+      (match Sys.signal Sys.sigalrm Sys.Signal_default with
+       | Sys.Signal_handle f when f == alarm_handler -> ()
+       | previous -> Sys.set_signal Sys.sigalrm previous);
       match !window with
       | None -> ()
       | Some w ->
-          disarm_timer ();
-          (* No picture can be pending now: SIGALRM goes back to its default,
-             for the program or for a copy of this library loaded later. *)
-          (match Sys.signal Sys.sigalrm Sys.Signal_default with
-           | Sys.Signal_handle f when f == alarm_handler -> ()
-           | previous -> Sys.set_signal Sys.sigalrm previous);
           (try ignore (call w op_hide []) with Graphic_failure _ -> ());
           abandon w "The graphics window is not open (open_graph opens it)")
 

@@ -397,6 +397,14 @@ print_endline (")ocaml" + tag + "\");;\n");
     }
     EXPECT_TRUE(twtest::waitUntil([&] { return m_server.connection()->clientCount() == 1; }))
         << m_server.connection()->clientCount();
+
+    // Also when the copy loaded before had seen the user close its window.
+    m_view->graphicWindow()->close();
+    top.send(R"ocaml(print_endline ("SEEN " ^ (try ignore (key_pressed ()); "open" with Graphic_failure m -> m));;
+)ocaml");
+    ASSERT_EQ(top.line(QStringLiteral("SEEN")), QStringLiteral("The graphics window was closed"))
+        << top.output().toStdString();
+    top.send(kLoad + "open_graph \" 60x40\";;\n");
     top.send(R"ocaml(set_color blue;;
 fill_rect 0 20 10 10; fill_rect 40 20 10 10;;
 )ocaml");
