@@ -426,3 +426,32 @@ let () = ignore (Unix.alarm 1); fill_rect 0 0 5 5; fill_rect 0 0 6 6; Sys.set_si
     EXPECT_EQ(top.line(QStringLiteral("RANG")), QStringLiteral("1")) << top.output().toStdString();
     EXPECT_EQ(top.line(QStringLiteral("RANGAGAIN")), QStringLiteral("1")) << top.output().toStdString();
 }
+
+TEST_F(GraphicsLibrary, EachMaskWaitsForItsOwnEvent)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let show tag s = Printf.printf "%s %d %d %b\n%!" tag s.mouse_x s.mouse_y s.button;;
+print_endline "OPEN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("OPEN")));
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, m_view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view, &e);
+    };
+    // Press, drag, release; then a key.
+    mouse(QEvent::MouseButtonPress, QPointF(10, 30), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(12, 28), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(15, 25), Qt::NoButton);
+    type(m_view, 'x');
+    top.send(R"ocaml(show "MOTION" (wait_next_event [Mouse_motion]);;
+show "UP" (wait_next_event [Button_up]);;
+let s = wait_next_event [Key_pressed; Button_down] in Printf.printf "KEYED %b %c\n%!" s.keypressed s.key;;
+show "POLL" (wait_next_event [Poll]);;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("MOTION")), QStringLiteral("12 11 true")) << top.output().toStdString();
+    EXPECT_EQ(top.line(QStringLiteral("UP")), QStringLiteral("15 14 false"));
+    EXPECT_EQ(top.line(QStringLiteral("KEYED")), QStringLiteral("true x"));
+    EXPECT_EQ(top.line(QStringLiteral("POLL")), QStringLiteral("15 14 false"));
+}
