@@ -362,6 +362,15 @@ print_endline ("REDRAWN " ^ raised (fun () -> fill_rect 0 0 5 5; fill_rect 10 10
     top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICKED %d %d\n%!" s.mouse_x s.mouse_y;;
 )ocaml");
     EXPECT_EQ(top.line(QStringLiteral("CLICKED")), QStringLiteral("20 29")) << top.output().toStdString();
+
+    // Closing and opening many times over never leaves old connections
+    // counted against the new one.
+    top.send("for i = 1 to " + QByteArray::number(3 * TWConnection::kMaxClients)
+             + R"ocaml( do close_graph (); open_graph " 60x40" done;;
+print_endline ("CYCLED " ^ raised (fun () -> fill_rect 0 0 5 5));;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("CYCLED")), QStringLiteral("none")) << top.output().toStdString();
+    EXPECT_TRUE(twtest::waitUntil([&] { return m_server.connection()->clientCount() == 1; }));
 }
 
 TEST_F(GraphicsLibrary, APollUsesUpNoKey)
