@@ -288,5 +288,7 @@ int main(int argc, char** argv)
         longLines();
     if (only == QLatin1String("long1"))
         longLineCase(100000, 5);
+    if (only == QLatin1String("paste"))
+        pasteCase(5000000);
     return 0;
 }

@@ -65,10 +65,16 @@ void TWTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         editTo = last.position() + last.length();
     }
     for (const Formats& f : formats) {
-        // Blocks the edit itself has laid out again need nothing more.
-        if (edit.known && f.from >= editFrom && f.to <= editTo)
+        if (!edit.known) {
+            relayout(f.from, f.to);
             continue;
-        relayout(f.from, f.to);
+        }
+        // Blocks the edit itself has laid out again need nothing more (one
+        // may be a pasted line of megabytes): only those on either side.
+        if (f.from < editFrom)
+            relayout(f.from, std::min(f.to, editFrom));
+        if (f.to > editTo)
+            relayout(std::max(f.from, editTo), f.to);
     }
 }
 
