@@ -2,7 +2,9 @@
 // (decoding, line ends, the pane and its highlighter) and saving it again,
 // in each encoding; and the bare decode and encode of the same bytes.
 // Then the steps of a save on a 10 MB text, each next to the Qt call that
-// does the same kind of work on the same text, as a ratio (median of runs).
+// does the same kind of work on the same text, as a ratio (median of runs);
+// and the check that the file still holds what we last wrote, next to the
+// read and the write it guards.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/document_benchmark
 
@@ -12,6 +14,8 @@
 #include "document/twdocument.h"
 #include "platform/base/settingsstore.h"
 #include "platform/documentcontroller.h"
+#include "platform/filestamp.h"
+#include "platform/safewrite.h"
 #include "platform/scripteddialogservice.h"
 
 #include <QApplication>
@@ -201,6 +205,39 @@ void saveStepFigures()
     }
 }
 
+// Every write into a document's file first takes a fresh stamp of the file
+// and compares it with the one kept, then writes, then stamps what it wrote.
+void writeCheckFigures(const QString& dir)
+{
+    const QByteArray bytes = saveText(QString()).toUtf8();
+    const QString path = dir + QStringLiteral("/checked.ml");
+    QString error;
+    if (!tw::writeFileSafely(path, bytes, &error)) {
+        std::printf("cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+        return;
+    }
+    tw::FileStamp kept = tw::FileStamp::written(path, bytes);
+    std::printf("\nThe check before each write, on a %lld-byte file (median ms of 9 runs, ratio = ours / Qt)\n",
+                static_cast<long long>(bytes.size()));
+    std::printf("%-34s %9s   %-34s %9s   %7s\n", "step", "ms", "yardstick", "ms", "ratio");
+    bool same = true;
+    const Pair check = timePair([&] { same = tw::FileStamp::of(path).sameContents(kept) && same; },
+                                [&] {
+                                    QFile f(path);
+                                    f.open(QIODevice::ReadOnly);
+                                    sink = f.readAll().size();
+                                });
+    printPair("stamp of the file on disk", "QFile::readAll()", check, same);
+    const Pair write = timePair(
+        [&] {
+            same = tw::FileStamp::of(path).sameContents(kept) && same;
+            tw::writeFileSafely(path, bytes, &error);
+            kept = tw::FileStamp::written(path, bytes);
+        },
+        [&] { tw::writeFileSafely(path, bytes, &error); });
+    printPair("check + write + stamp", "writeFileSafely() alone", write, same);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,5 +299,6 @@ int main(int argc, char** argv)
     }
     controller.setDialogService(nullptr);
     saveStepFigures();
+    writeCheckFigures(dir.path());
     return 0;
 }
