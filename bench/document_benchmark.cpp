@@ -236,6 +236,37 @@ void writeCheckFigures(const QString& dir)
         },
         [&] { tw::writeFileSafely(path, bytes, &error); });
     printPair("check + write + stamp", "writeFileSafely() alone", write, same);
+
+    // The same at the level of a document window: an autosave (the bytes from
+    // the pane, the check, the write, the stamp) next to the bytes from the
+    // pane written without any check. An edit before each run keeps each
+    // autosave a real one; the bytes written after it are the same, so the
+    // next check still finds what the document last wrote.
+    tw::DocumentController& controller = tw::DocumentController::shared();
+    auto* doc = static_cast<TWDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
+    if (!doc) {
+        std::printf("cannot open %s: %s\n", qPrintable(path), qPrintable(error));
+        return;
+    }
+    QCoreApplication::processEvents();
+    constexpr int kRuns = 9;
+    std::vector<double> a;
+    std::vector<double> b;
+    bool saved = true;
+    for (int i = 0; i < kRuns; ++i) {
+        doc->inputView()->insertPlainText(QStringLiteral(" "));
+        QElapsedTimer t;
+        t.start();
+        saved = doc->autosave() && saved;
+        a.push_back(ms(t));
+        t.restart();
+        saved = tw::writeFileSafely(path, doc->data(QString()).bytes, &error) && saved;
+        b.push_back(ms(t));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    printPair("autosave of a 10 MB document", "data() + writeFileSafely()", {a[kRuns / 2], b[kRuns / 2]}, saved);
+    controller.closeAllDocuments();
 }
 
 } // namespace
