@@ -579,7 +579,11 @@ TEST(CostGuards, AQuoteTypedAtTheTopReLexesOnlyNearIt)
 TEST(CostGuards, AKeystrokeInsideALongQuotedStringReLexesOnlyNearIt)
 {
     // Lexing resumes inside the quoted string, at the blank before the
-    // keystroke, and lines up with the old tokens right after it.
+    // keystroke, and lines up with the old tokens right after it. That needs
+    // a state code of the id's own: a test run in the same process may have
+    // used up every code, and then this guard has nothing to measure.
+    if (stringStateCode({ColouringStringState::InQuotedString, QStringLiteral("x")}) == kUnnamedQuotedString)
+        GTEST_SKIP() << "every quoted-string state code is taken in this process";
     auto view = makePane(QStringLiteral("let s = {x|\n") + program(5000) + QStringLiteral("|x};;\n"));
     const Cost cost = typeOneCharacter(*view, lineStart(*view, 2500) + 5);
     EXPECT_LE(cost.lexerCalls, 4);
