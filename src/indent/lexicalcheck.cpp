@@ -295,7 +295,8 @@ qsizetype LexicalScanner::token(qsizetype i) const
     case u'\'':
         if (const qsizetype e = charLiteralEnd(i))
             return e;
-        return i + 1;
+        // "''" is one (empty, refused) literal for the compiler.
+        return v == u'\'' ? i + 2 : i + 1;
     case u'`':
         if (m_dialect == Dialect::CamlLight) {
             if (const qsizetype e = charLiteralEnd(i))

@@ -42,6 +42,7 @@ const CutCase kCuts[] = {
     // Strings, quoted strings, character literals and comments.
     {"\"a\\\"b\" {|x;;y|} {id|a|}b|id} {%ext|q|} {x = 1}", "\"a\\\"b\"¦{|x;;y|}¦{id|a|}b|id}¦{%ext|q|}¦{¦x¦=¦1¦}"},
     {"'a' '\\n' '\\065' '\\x41' 'a x'", "'a'¦'\\n'¦'\\065'¦'\\x41'¦'¦a¦x'"},
+    {"'' ''a' 'a'", "''¦''¦a'¦'a'"},
     {"(* a (* b *) \"*)\" {|*)|} '\"' *) x (*) *) ( * )", "(* a (* b *) \"*)\" {|*)|} '\"' *)¦x¦(*) *)¦(¦*¦)"},
     {";; ; ;;; x;y", ";;¦;¦;;¦;¦x¦;¦y"},
     // A bracket that opens a longer token is not an index operator's.
