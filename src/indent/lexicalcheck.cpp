@@ -68,10 +68,15 @@ bool isKeywordOpChar(char16_t u)
     }
 }
 
-// A literal's suffix letter (for preprocessors).
-bool isLiteralModifier(char16_t u)
+// Latin-1 letters still make label names for the compiler (with a warning).
+bool isLowerLatin1(char16_t u)
 {
-    return (u >= u'g' && u <= u'z') || (u >= u'G' && u <= u'Z');
+    return isLower(u) || (u >= 0xdf && u <= 0xff && u != 0xf7);
+}
+
+bool isIdentCharLatin1(char16_t u)
+{
+    return (u < 0x80 && isIdentChar(u)) || (u >= 0xc0 && u <= 0xff && u != 0xd7 && u != 0xf7);
 }
 
 } // namespace
@@ -131,7 +136,10 @@ qsizetype LexicalScanner::number(qsizetype i) const
             digitsWhile(isDigit);
         }
     }
-    if (isLiteralModifier(at(i)))
+    // A suffix letter (for preprocessors) belongs to the literal, and so do
+    // any further name characters: the compiler reads "1do" or "0c" as one
+    // (invalid) literal, never as a number and a name.
+    while (isIdentChar(at(i)))
         ++i;
     return i;
 }
@@ -239,11 +247,16 @@ qsizetype LexicalScanner::commentEnd(qsizetype i) const
         } else if (u == u'{') {
             const qsizetype e = quotedStringEnd(i);
             i = e ? e : i + 1;
+        } else if (u == u'\'' && at(i + 1) == u'\'') {
+            // Two quotes are skipped together: the quote after them may open
+            // no character literal, so a double quote there opens a string.
+            i += 2;
         } else if (u == u'\'') {
             const qsizetype e = charLiteralEnd(i);
             i = e ? e : i + 1;
-        } else if (isIdentStart(u)) {
-            while (isIdentChar(at(i)))
+        } else if (u < 0x80 && isIdentStart(u)) {
+            // Only ASCII names, as the compiler's comment reading has it.
+            while (at(i) < 0x80 && isIdentChar(at(i)))
                 ++i;
         } else {
             ++i;
@@ -257,6 +270,15 @@ qsizetype LexicalScanner::symbolRun(qsizetype i, bool withHash) const
     while (isSymbolChar(at(i)) || (withHash && at(i) == u'#'))
         ++i;
     return i;
+}
+
+bool LexicalScanner::bracketAfterDot(qsizetype i) const
+{
+    // An index operator stays one with its bracket, unless the bracket opens
+    // a longer token there ("(*", "[|", "{|...|}"): the compiler reads that
+    // one after the dot.
+    const char16_t u = at(i);
+    return (u == u'(' || u == u'[' || u == u'{') && token(i) == i + 1;
 }
 
 qsizetype LexicalScanner::token(qsizetype i) const
@@ -273,7 +295,8 @@ qsizetype LexicalScanner::token(qsizetype i) const
     case u'\'':
         if (const qsizetype e = charLiteralEnd(i))
             return e;
-        return i + 1;
+        // "''" is one (empty, refused) literal for the compiler.
+        return v == u'\'' ? i + 2 : i + 1;
     case u'`':
         if (m_dialect == Dialect::CamlLight) {
             if (const qsizetype e = charLiteralEnd(i))
@@ -301,15 +324,14 @@ qsizetype LexicalScanner::token(qsizetype i) const
             return i + 2;
         if (isDotSymbolChar(v)) {
             const qsizetype e = symbolRun(i + 2, false);
-            // An index operator stays one with its bracket.
-            return at(e) == u'(' || at(e) == u'[' || at(e) == u'{' ? e + 1 : e;
+            return bracketAfterDot(e) ? e + 1 : e;
         }
-        return v == u'(' || v == u'[' || v == u'{' ? i + 2 : i + 1;
+        return bracketAfterDot(i + 1) ? i + 2 : i + 1;
     case u'~':
     case u'?':
-        if (isLower(v)) {
+        if (isLowerLatin1(v)) {
             qsizetype j = i + 2;
-            while (isIdentChar(at(j)))
+            while (isIdentCharLatin1(at(j)))
                 ++j;
             if (at(j) == u':')
                 return j + 1;

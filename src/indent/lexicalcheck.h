@@ -43,6 +43,7 @@ private:
     qsizetype charLiteralEnd(qsizetype i) const;   // 0 when i opens none
     qsizetype commentEnd(qsizetype i) const;
     qsizetype symbolRun(qsizetype i, bool withHash) const;
+    bool bracketAfterDot(qsizetype i) const;
     qsizetype token(qsizetype i) const;
 
     QStringView m_text;

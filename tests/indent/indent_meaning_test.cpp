@@ -68,6 +68,12 @@ const Row kRows[] = {
     {"CLLongLabelThenConstraint", kCL,
      "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", 2, false,
      false, "let f ~a_label_name_that_is_longer_than_any_small_window_of_text : int = 1;;", true},
+    // Latin-1 label names are still labels for the compiler (in a Latin-1
+    // file); the text here is UTF-8, so the compiler cannot judge the row.
+    {"Latin1LabelThenConstraint", kO, "let f ~\u00e9 : int = \u00e9", 2, false, false,
+     "let f ~\u00e9 : int = \u00e9", false},
+    {"CLLatin1LabelThenConstraint", kCL, "let f ~\u00e9 : int = \u00e9;;", 2, false, false,
+     "let f ~\u00e9 : int = \u00e9;;", false},
     {"LabelsStayLabels", kO, "let x = f ~x:1 ?y:None ~z", 2, false, false,
      "let x = f ~x: 1 ?y: None ~z", true},
     // A polymorphic type before an optional argument: ".?" is an operator.

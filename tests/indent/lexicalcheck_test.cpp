@@ -36,12 +36,21 @@ const CutCase kCuts[] = {
     // Index operators keep their bracket; ".." and ".~" are tokens.
     {"a.(i) s.[0] b.{j} m.?(k) a.%{x} 'a.?x: .. .~", "a¦.(¦i¦)¦s¦.[¦0¦]¦b¦.{¦j¦}¦m¦.?(¦k¦)¦a¦.%{¦x¦}¦'¦a¦.?¦x¦:¦..¦.~"},
     // Numbers with grouping, bases, exponents and a suffix letter.
-    {"1_000 0x1F 0o17 0b101 1.5e-3 1e 1.2g 12z 0xFFl 1.", "1_000¦0x1F¦0o17¦0b101¦1.5e-3¦1¦e¦1.2g¦12z¦0xFFl¦1."},
+    {"1_000 0x1F 0o17 0b101 1.5e-3 1e 1.2g 12z 0xFFl 1.", "1_000¦0x1F¦0o17¦0b101¦1.5e-3¦1e¦1.2g¦12z¦0xFFl¦1."},
+    // Name characters after a number make one (invalid) literal with it.
+    {"1do 0c 12zz 0x1p 0b2 1.x", "1do¦0c¦12zz¦0x1p¦0b2¦1.x"},
     // Strings, quoted strings, character literals and comments.
     {"\"a\\\"b\" {|x;;y|} {id|a|}b|id} {%ext|q|} {x = 1}", "\"a\\\"b\"¦{|x;;y|}¦{id|a|}b|id}¦{%ext|q|}¦{¦x¦=¦1¦}"},
     {"'a' '\\n' '\\065' '\\x41' 'a x'", "'a'¦'\\n'¦'\\065'¦'\\x41'¦'¦a¦x'"},
+    {"'' ''a' 'a'", "''¦''¦a'¦'a'"},
     {"(* a (* b *) \"*)\" {|*)|} '\"' *) x (*) *) ( * )", "(* a (* b *) \"*)\" {|*)|} '\"' *)¦x¦(*) *)¦(¦*¦)"},
     {";; ; ;;; x;y", ";;¦;¦;;¦;¦x¦;¦y"},
+    // A bracket that opens a longer token is not an index operator's.
+    {"M.(*c*) a.[|x|] b.{|s|} m.?(*c*) M.( * )", "M¦.¦(*c*)¦a¦.¦[|¦x¦|]¦b¦.¦{|s|}¦m¦.?¦(*c*)¦M¦.(¦*¦)"},
+    // Two quotes in a comment open no character literal: the string opens.
+    {"(* ''\"*)\" *) x (* é'\"' *) y", "(* ''\"*)\" *)¦x¦(* é'\"' *)¦y"},
+    // Latin-1 label names.
+    {"~é: ~é : ?ß: ~É:", "~é:¦~¦é¦:¦?ß:¦~¦É¦:"},
     {"(* open", "(* open"},
 };
 
@@ -64,6 +73,9 @@ TEST(LexicalCheck, SameTokensIgnoresOnlyBlanks)
     EXPECT_TRUE(sameLexicalTokens(u"f ( )", u"f ()", Dialect::OCaml));
     EXPECT_FALSE(sameLexicalTokens(u"f ~x : int", u"f ~x: int", Dialect::OCaml));
     EXPECT_FALSE(sameLexicalTokens(u"x ==-1", u"x = = - 1", Dialect::OCaml));
+    EXPECT_FALSE(sameLexicalTokens(u"M.( * )", u"M.(* )", Dialect::OCaml));
+    EXPECT_FALSE(sameLexicalTokens(u"to 1 do", u"to 1do", Dialect::OCaml));
+    EXPECT_FALSE(sameLexicalTokens(u"f ~é : int", u"f ~é: int", Dialect::OCaml));
     EXPECT_FALSE(sameLexicalTokens(u"(* a  b *)", u"(* a b *)", Dialect::OCaml));
     EXPECT_FALSE(sameLexicalTokens(u"a b", u"a b c", Dialect::OCaml));
 }
