@@ -2,7 +2,9 @@
 // (decoding, line ends, the pane and its highlighter) and saving it again,
 // in each encoding; and the bare decode and encode of the same bytes.
 // Then the steps of a save on a 10 MB text, each next to the Qt call that
-// does the same kind of work on the same text, as a ratio (median of runs).
+// does the same kind of work on the same text, as a ratio (median of runs);
+// and the check that the file still holds what we last wrote, next to the
+// read and the write it guards.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/document_benchmark
 
@@ -12,6 +14,8 @@
 #include "document/twdocument.h"
 #include "platform/base/settingsstore.h"
 #include "platform/documentcontroller.h"
+#include "platform/filestamp.h"
+#include "platform/safewrite.h"
 #include "platform/scripteddialogservice.h"
 
 #include <QApplication>
@@ -201,6 +205,70 @@ void saveStepFigures()
     }
 }
 
+// Every write into a document's file first takes a fresh stamp of the file
+// and compares it with the one kept, then writes, then stamps what it wrote.
+void writeCheckFigures(const QString& dir)
+{
+    const QByteArray bytes = saveText(QString()).toUtf8();
+    const QString path = dir + QStringLiteral("/checked.ml");
+    QString error;
+    if (!tw::writeFileSafely(path, bytes, &error)) {
+        std::printf("cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+        return;
+    }
+    tw::FileStamp kept = tw::FileStamp::written(path, bytes);
+    std::printf("\nThe check before each write, on a %lld-byte file (median ms of 9 runs, ratio = ours / Qt)\n",
+                static_cast<long long>(bytes.size()));
+    std::printf("%-34s %9s   %-34s %9s   %7s\n", "step", "ms", "yardstick", "ms", "ratio");
+    bool same = true;
+    const Pair check = timePair([&] { same = tw::FileStamp::of(path).sameContents(kept) && same; },
+                                [&] {
+                                    QFile f(path);
+                                    f.open(QIODevice::ReadOnly);
+                                    sink = f.readAll().size();
+                                });
+    printPair("stamp of the file on disk", "QFile::readAll()", check, same);
+    const Pair write = timePair(
+        [&] {
+            same = tw::FileStamp::of(path).sameContents(kept) && same;
+            tw::writeFileSafely(path, bytes, &error);
+            kept = tw::FileStamp::written(path, bytes);
+        },
+        [&] { tw::writeFileSafely(path, bytes, &error); });
+    printPair("check + write + stamp", "writeFileSafely() alone", write, same);
+
+    // The same at the level of a document window: an autosave (the bytes from
+    // the pane, the check, the write, the stamp) next to the bytes from the
+    // pane written without any check. An edit before each run keeps each
+    // autosave a real one; the bytes written after it are the same, so the
+    // next check still finds what the document last wrote.
+    tw::DocumentController& controller = tw::DocumentController::shared();
+    auto* doc = static_cast<TWDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
+    if (!doc) {
+        std::printf("cannot open %s: %s\n", qPrintable(path), qPrintable(error));
+        return;
+    }
+    QCoreApplication::processEvents();
+    constexpr int kRuns = 9;
+    std::vector<double> a;
+    std::vector<double> b;
+    bool saved = true;
+    for (int i = 0; i < kRuns; ++i) {
+        doc->inputView()->insertPlainText(QStringLiteral(" "));
+        QElapsedTimer t;
+        t.start();
+        saved = doc->autosave() && saved;
+        a.push_back(ms(t));
+        t.restart();
+        saved = tw::writeFileSafely(path, doc->data(QString()).bytes, &error) && saved;
+        b.push_back(ms(t));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    printPair("autosave of a 10 MB document", "data() + writeFileSafely()", {a[kRuns / 2], b[kRuns / 2]}, saved);
+    controller.closeAllDocuments();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,5 +330,6 @@ int main(int argc, char** argv)
     }
     controller.setDialogService(nullptr);
     saveStepFigures();
+    writeCheckFigures(dir.path());
     return 0;
 }

@@ -308,11 +308,19 @@ let fetch_events w =
 
 let picture_interval = 0.016
 
+(* The process has one real-time timer. Ours never runs longer than the
+   picture interval and never repeats; anything else is the program's own
+   (its Unix.alarm, say), which we neither cancel nor replace. *)
+let timer_is_ours () =
+  let t = Unix.getitimer Unix.ITIMER_REAL in
+  t.Unix.it_interval = 0. && t.Unix.it_value <= picture_interval +. 0.002
+
 let disarm_timer () =
   if !timer_armed then begin
     timer_armed := false;
-    ignore
-      (Unix.setitimer Unix.ITIMER_REAL { Unix.it_interval = 0.; it_value = 0. })
+    if timer_is_ours () then
+      ignore
+        (Unix.setitimer Unix.ITIMER_REAL { Unix.it_interval = 0.; it_value = 0. })
   end
 
 let send_picture w =
@@ -338,7 +346,7 @@ let alarm_handler (_ : int) = !alarm_action ()
 
 (* The timer uses SIGALRM only while nobody else handles it. *)
 let arm_timer delay =
-  if not !timer_armed then begin
+  if not !timer_armed && (Unix.getitimer Unix.ITIMER_REAL).Unix.it_value = 0. then begin
     let usable =
       match Sys.signal Sys.sigalrm (Sys.Signal_handle alarm_handler) with
       | Sys.Signal_default -> true
@@ -601,6 +609,10 @@ let open_graph text =
       w.screen <- white_picture width height;
       w.backing <- w.screen;
       if not (!display && !remember) then separate_buffers w;
+      (* The window keeps its queue while it is hidden or closed: what is
+         still there (a click, or the user closing the window while the
+         program was not looking) belongs to the window as it was. *)
+      while next_event w <> None do () done;
       window := Some w;
       gone := None;
       reset_events ();
@@ -612,10 +624,16 @@ let open_graph text =
 
 let close_graph () =
   guarded (fun () ->
+      disarm_timer ();
+      (* No picture can be pending now: SIGALRM goes back to its default,
+         for the program or for a copy of this library loaded later, also
+         when the window went away before. *)
+      (match Sys.signal Sys.sigalrm Sys.Signal_default with
+       | Sys.Signal_handle f when f == alarm_handler -> ()
+       | previous -> Sys.set_signal Sys.sigalrm previous);
       match !window with
       | None -> ()
       | Some w ->
-          disarm_timer ();
           (try ignore (call w op_hide []) with Graphic_failure _ -> ());
           abandon w "The graphics window is not open (open_graph opens it)")
 
@@ -685,7 +703,9 @@ let remember_mode b =
       | Some w when not (b && !display) -> separate_buffers w
       | _ -> ())
 
+(* Either way, drawing goes to the backing store. *)
 let auto_synchronize b =
+  remember_mode true;
   display_mode b;
   if b && !window <> None then synchronize ()
 
@@ -1105,8 +1125,11 @@ let blit_image img x y =
       for r = 0 to img.ih - 1 do
         for c = 0 to img.iw - 1 do
           let px = x + c and py = y + img.ih - 1 - r in
-          if px >= 0 && px < w.width && py >= 0 && py < w.height then
-            img.pixels.((r * img.iw) + c) <- color_at w px py
+          let i = (r * img.iw) + c in
+          (* The image's transparent pixels stay transparent. *)
+          if px >= 0 && px < w.width && py >= 0 && py < w.height
+             && img.pixels.(i) <> transp
+          then img.pixels.(i) <- color_at w px py
         done
       done)
 
@@ -1168,13 +1191,15 @@ let wait_next_event list =
   guarded (fun () ->
       let w = the_window () in
       let has ev = List.mem ev list in
-      let wanted e =
-        (e.mask = mask_keydown && has Key_pressed)
-        || (e.mask = mask_mousedown && has Button_down)
-        || (e.mask = mask_mouseup && has Button_up)
-        || (e.mask = mask_mousemove && has Mouse_motion)
-      in
       let poll = has Poll in
+      (* A poll only looks: it uses up no key and waits for no event. *)
+      let wanted e =
+        (not poll)
+        && ((e.mask = mask_keydown && has Key_pressed)
+            || (e.mask = mask_mousedown && has Button_down)
+            || (e.mask = mask_mouseup && has Button_up)
+            || (e.mask = mask_mousemove && has Mouse_motion))
+      in
       (* Before waiting, the window shows everything drawn so far. *)
       if not poll then present_now w;
       ignore (fetch_events w);

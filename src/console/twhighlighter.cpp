@@ -729,6 +729,11 @@ void TWHighlighter::onSelectionSignal()
     // the edit handler settles everything once the tokens are current.
     if (m_editPending)
         return;
+    followSelection();
+}
+
+void TWHighlighter::followSelection()
+{
     if (selection() == m_lastSelection)
         return;
     textViewDidChangeSelection();

@@ -76,6 +76,11 @@ public:
     // The edit handler, run once Qt has finished the edit (text, then caret).
     void textDidChange();
     void textViewDidChangeSelection();
+    // Catches up with a selection that changed without a signal: Qt's own
+    // undo and redo of the pane put the caret in place only after they have
+    // reported the change, and say nothing when the caret stays where it was
+    // and just the selection around it goes.
+    void followSelection();
     void setCommandRange();
 
     // How much work the last edits took: calls of the lexer and comparisons

@@ -246,6 +246,9 @@ void TWInputView::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
     if (typing && event->isAccepted())
         retabBeforeCaret();
+    // The keys reach Qt's own undo and redo, not the pane's.
+    if (m_highlighter && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)))
+        m_highlighter->followSelection();
 }
 
 void TWInputView::inputMethodEvent(QInputMethodEvent* event)
@@ -323,6 +326,22 @@ void TWInputView::paste()
     m_cutpasting = true;
     QPlainTextEdit::paste();
     m_cutpasting = false;
+}
+
+// Qt replaces the caret after it has reported the change; the highlighter
+// takes the selection only then.
+void TWInputView::undo()
+{
+    QPlainTextEdit::undo();
+    if (m_highlighter)
+        m_highlighter->followSelection();
+}
+
+void TWInputView::redo()
+{
+    QPlainTextEdit::redo();
+    if (m_highlighter)
+        m_highlighter->followSelection();
 }
 
 void TWInputView::insertFromMimeData(const QMimeData* source)

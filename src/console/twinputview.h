@@ -102,6 +102,10 @@ public:
     // highlighter repaints the backgrounds at once.
     void cut();
     void paste();
+    // Qt's undo and redo, with the phrase values brought up to the
+    // selection they leave.
+    void undo();
+    void redo();
 
     // The context menu offers Cut, Copy and Paste only.
     QMenu* createReducedContextMenu(const QPoint& position);

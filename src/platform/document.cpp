@@ -160,6 +160,7 @@ bool Document::readFile(const QString& path, bool opened, QString* error)
         return false;
     }
     m_stamp = stamp;
+    m_declinedChange.reset();
     if (opened) {
         m_openedPath = QFileInfo(path).absoluteFilePath();
         m_openedBytes = bytes;
@@ -240,6 +241,7 @@ void Document::resolveExternalChange(bool deleted, std::function<void(bool)> don
                 self->writeExplicitly(self->m_filePath, done);
                 break;
             case ExternalChangeAnswer::Cancel:
+                self->m_declinedChange = FileStamp::of(self->m_filePath);
                 done(false);
                 break;
             }
@@ -270,6 +272,7 @@ bool Document::commitWrite(const QString& path, const QByteArray& bytes, bool ke
     }
     m_versionedPath = path;  // later writes this session replace our own bytes
     m_stamp = FileStamp::written(path, bytes);
+    m_declinedChange.reset();
     setFile(path);
     documentSaved();
     emit saved();
@@ -303,14 +306,24 @@ bool Document::autosave()
         return false;
     }
     const InPlace r = writeInPlace(nullptr);
-    if ((r == InPlace::Changed || r == InPlace::Deleted) && !m_closing)
+    if ((r == InPlace::Changed || r == InPlace::Deleted) && !m_closing) {
+        // Asked already and told "not now": asking again at every pause in
+        // the typing would take the keys being typed. A save, close or quit
+        // asks again, and so does a further change.
+        if (m_declinedChange && m_declinedChange->sameContents(FileStamp::of(m_filePath)))
+            return false;
         resolveExternalChange(r == InPlace::Deleted, [](bool) {});
+    }
     return r == InPlace::Written || r == InPlace::Clean;
 }
 
 void Document::saveBeforeEnding()
 {
     m_autosaveTimer->stop();
+    // A panel still up will never be answered: an encoding picked in it is
+    // no save, and the file is written as it was.
+    if (m_questions > 0)
+        savePanelFinished(false);
     const InPlace r = writeInPlace(nullptr);
     if (r == InPlace::Changed || r == InPlace::Deleted || (r == InPlace::Refused && !m_filePath.isEmpty()))
         keepOursAsVersion();
@@ -513,8 +526,15 @@ bool Document::revertToOpened(QString* error)
         return false;
     // Until we first write into the file it still holds the opened text, or
     // what another program put there since: reading it again is the revert.
-    if (!wroteOpenedFile())
+    // Edits that never reached the file are kept, as the question promises.
+    if (!wroteOpenedFile()) {
+        if (m_edited && !keepOursAsVersion()) {
+            if (error)
+                *error = localized(QStringLiteral("Version not kept"));
+            return false;
+        }
         return revertNow(error);
+    }
     // Nothing the window or the file holds is thrown away: both are kept as
     // versions before the opened bytes come back.
     QByteArray disk;

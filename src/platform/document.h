@@ -175,6 +175,9 @@ private:
     QString m_fileType;
     QString m_versionedPath;  // the file whose earlier bytes were kept this session
     FileStamp m_stamp;        // what the file held when we last read or wrote it
+    // What the file held when the user last answered Cancel about another
+    // program's change: autosaves then wait for a save, close or quit.
+    std::optional<FileStamp> m_declinedChange;
     QString m_openedPath;     // the file the document was opened from
     std::optional<QByteArray> m_openedBytes;  // and the bytes it held then
     int m_untitledNumber = 0;

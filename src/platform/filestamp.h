@@ -1,8 +1,8 @@
 #pragma once
 // What a file held when we last read or wrote it: whether it existed, its
-// size, its modification time and a hash of its bytes. Comparing a fresh
+// size, its modification time and a digest of its bytes. Comparing a fresh
 // stamp with the one kept tells whether another program has changed the
-// file since. The hash decides: a file only touched (same bytes, new time)
+// file since. The digest decides: a file only touched (same bytes, new time)
 // counts as unchanged, and a rewrite that keeps the size and lands within
 // the same clock tick still counts as changed.
 
@@ -25,6 +25,8 @@ struct FileStamp {
     // The stamp of a file we have just written with `bytes`.
     static FileStamp written(const QString& path, const QByteArray& bytes);
 
+    // 128 bits that tell bytes apart; the same bytes give the same digest
+    // for as long as this process runs.
     static QByteArray hashOf(const QByteArray& bytes);
 
     // Same existence and the same bytes.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -48,6 +49,45 @@ QMessageBox* questionBox(QWidget* parent, QMessageBox::Icon icon, const QString&
     return box;
 }
 
+// Asks about replacing an existing file from the event loop, not from a
+// nested one as the panel's own question does: the application can then end
+// (a signal) while the question is up without pulling the panel out from
+// under a call still running in it.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title)
+    {
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QFileInfo info(files.value(0));
+        if (m_confirmed || files.isEmpty() || !info.exists() || info.isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        QMessageBox* box = questionBox(this, QMessageBox::Warning,
+                                       localized(QStringLiteral("Replace question")).arg(info.fileName()), QString());
+        QPushButton* replace = box->addButton(localized(QStringLiteral("Replace")), QMessageBox::DestructiveRole);
+        box->setDefaultButton(box->addButton(localized(QStringLiteral("Cancel")), QMessageBox::RejectRole));
+        QPointer<SaveFileDialog> self(this);
+        QObject::connect(box, &QDialog::finished, box, [self, box, replace, name = files.first()](int) {
+            // Back to the panel unless the same name is still chosen and replacing it was confirmed.
+            if (!self || box->clickedButton() != replace || self->selectedFiles().value(0) != name)
+                return;
+            self->m_confirmed = true;
+            self->QFileDialog::accept();
+            self->m_confirmed = false;
+        });
+        presentModal(box, this);
+    }
+
+private:
+    bool m_confirmed = false;
+};
+
 } // namespace
 
 QString withAllowedExtension(const QString& path, const QStringList& allowedFileTypes, const QString& preferredType)
@@ -82,7 +122,7 @@ void QtDialogService::chooseFilesToOpen(QWidget* parent, const QStringList& file
 
 void QtDialogService::chooseSaveLocation(QWidget* parent, SavePanel& panel, std::function<void(const QString&)> done)
 {
-    auto* dialog = new QFileDialog(parent, panel.title);
+    auto* dialog = new SaveFileDialog(parent, panel.title);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

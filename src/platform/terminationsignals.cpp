@@ -30,12 +30,21 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
 
+    // The system takes a signal back once it has come (SA_RESETHAND): a
+    // second one of the same kind ends the process even when the event loop
+    // never gets to the first. The other two stay ours until we are done, so
+    // the SIGHUP that follows SIGTERM at logout cannot cut the saving short.
     struct sigaction action = {};
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        // A signal ignored from the start (nohup, a background job) stays
+        // ignored.
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler != SIG_IGN)
+            sigaction(kSignals[i], &action, nullptr);
+    }
     m_installed = true;
 }
 
@@ -85,7 +94,6 @@ void TerminationSignals::readPipe()
     if (first == 0 || m_reported)
         return;
     m_reported = true;
-    restoreHandlers();
     emit terminationRequested(first);
 }
 

@@ -4,8 +4,9 @@
 // dying with unsaved edits and stale socket files. The handler itself only
 // writes the signal's number into a pipe (the one thing safe to do there); a
 // socket notifier on the pipe's other end reports it from the event loop.
-// Once one has been reported the system's own handling comes back, so that
-// a second signal ends a process whose orderly end hangs.
+// Once a signal has come the system's own handling of that signal comes
+// back, so that a second one ends a process whose orderly end hangs; a
+// signal that was ignored when the handlers were installed stays ignored.
 
 #include <QObject>
 

@@ -253,7 +253,7 @@ void randomEdits(const QString& initial, quint32 seed, int rounds)
 
 TEST(DifferentialFuzz, RandomEditsKeepTheTokensEqualToAFromScratchLex)
 {
-    for (quint32 seed : {7u, 1234u, 99991u})
+    for (quint32 seed : {7u, 46u, 1234u, 99991u})
         randomEdits(kProgram, seed, 400);
 }
 

@@ -165,6 +165,78 @@ TEST(PhraseRangesEdits, BackgroundsAreClippedToTheText)
     EXPECT_EQ(view->extraSelectionLayer(TWView::Layer::Match).size(), 1);
 }
 
+// The pane's phrase background lies over the input buffer or over the
+// phrases under the selection, whichever its values name.
+::testing::AssertionResult backgroundFollowsThePhrases(const TWInputView& view)
+{
+    const bool buffer = view.inBuffer();
+    const TWRange range = buffer ? view.bufferRange() : view.commandRange();
+    const qint64 from = std::clamp<qint64>(range.location, 0, view.textLength());
+    const qint64 to = std::clamp<qint64>(range.end(), from, view.textLength());
+    const auto layer = view.extraSelectionLayer(TWView::Layer::Background);
+    if (from == to)
+        return layer.isEmpty() ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << "a background over nothing";
+    if (layer.size() != 1 || layer[0].cursor.selectionStart() != from || layer[0].cursor.selectionEnd() != to
+        || layer[0].format.background().color() != (buffer ? view.inputBufferColor() : view.inputColor()))
+        return ::testing::AssertionFailure() << "the background is not over " << describe(range);
+    return ::testing::AssertionSuccess();
+}
+
+// Qt's undo and redo of the pane put the caret back only after they have
+// reported the change, and tell nothing when the caret stays where it was
+// while the selection around it goes. Every selection an edit can leave,
+// undone and redone by the pane's commands, by the keys and by the document
+// (as the Edit menu does).
+TEST(PhraseRangesEdits, UndoAndRedoLeaveTheValuesOfTheSelectionTheyLeave)
+{
+    const QString text = QStringLiteral("a;;b ;;c;; d");
+    struct Edit {
+        qint64 pos;
+        qint64 removed;
+        QString inserted;
+    };
+    const Edit edits[] = {
+        {5, 0, QStringLiteral("]")}, {4, 0, QStringLiteral(";;")}, {5, 2, QString()}, {1, 3, QStringLiteral("x")}};
+    enum Way { Commands, Keys, Document };
+    auto view = makePane();
+    auto step = [&](Way way, bool back) {
+        if (way == Commands)
+            back ? view->undo() : view->redo();
+        else if (way == Keys)
+            QTest::keySequence(view.get(), back ? QKeySequence::Undo : QKeySequence::Redo);
+        else
+            back ? view->document()->undo() : view->document()->redo();
+    };
+    for (const Edit& e : edits) {
+        for (Way way : {Commands, Keys, Document}) {
+            for (int anchor = 0; anchor <= text.size() + 1; ++anchor) {
+                for (int caret = 0; caret <= text.size() + 1; ++caret) {
+                    view->setPlainText(text);
+                    QTextCursor c = view->textCursor();
+                    c.setPosition(int(e.pos));
+                    c.setPosition(int(e.pos + e.removed), QTextCursor::KeepAnchor);
+                    c.insertText(e.inserted);
+                    view->setTextCursor(c);
+                    if (anchor > view->textLength() || caret > view->textLength())
+                        continue;
+                    placeCaret(*view, caret, anchor);
+                    const std::string where = "edit at " + std::to_string(e.pos) + ", way " + std::to_string(way)
+                        + ", selection " + std::to_string(anchor) + " to " + std::to_string(caret);
+                    step(way, true);
+                    ASSERT_EQ(view->rawText(), text) << where;
+                    ASSERT_TRUE(phrasesMatchFromScratch(*view)) << "undo, " << where;
+                    ASSERT_TRUE(backgroundFollowsThePhrases(*view)) << "undo, " << where;
+                    step(way, false);
+                    ASSERT_NE(view->rawText(), text) << where;
+                    ASSERT_TRUE(phrasesMatchFromScratch(*view)) << "redo, " << where;
+                    ASSERT_TRUE(backgroundFollowsThePhrases(*view)) << "redo, " << where;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Matching
 

@@ -99,3 +99,30 @@ TEST_F(DocumentSafety, ACancelledSaveAsKeepsTheEncoding)
 }
 
 } // namespace
+
+TEST_F(DocumentSafety, EndingWhileASaveAsPanelIsUpWritesInTheDocumentsEncoding)
+{
+    // An encoding picked in a panel that is never finished is no save: the
+    // file is written as it was, not converted behind the user's back.
+    const QString p = file(QStringLiteral("up.ml"), "let a = 1;;\n");
+    TWDocument* d = open(p);
+    type(d, QStringLiteral("let b = 2;;\n"));
+    dialogs.holdAnswers = true;
+    dialogs.queueSave(dir.filePath(QStringLiteral("never.ml")), [](tw::SavePanel& panel) {
+        auto* popUp = qobject_cast<QComboBox*>(panel.accessoryView.data());
+        ASSERT_TRUE(popUp);
+        popUp->setCurrentIndex(popUp->findText(QStringLiteral("win")));
+        emit popUp->activated(popUp->currentIndex());
+    });
+    d->save(tw::Document::SaveOperation::SaveAs, {});
+    ASSERT_EQ(dialogs.heldCount(), 1);
+    int quits = 0;
+    controller.setQuitHandler([&] { ++quits; });
+    controller.terminateWithoutQuestions();
+    controller.setQuitHandler({});
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(contents(p), QByteArray("let a = 1;;\nlet b = 2;;\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.ml"))));
+    dialogs.holdAnswers = false;
+    dialogs.releaseHeld();
+}

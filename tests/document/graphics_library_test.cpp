@@ -339,3 +339,128 @@ TEST(GraphicsLibraryKinds, TheUsersInitFileIsStillRead)
     }
     init.remove();
 }
+
+TEST_F(GraphicsLibrary, OpeningAgainAfterTheUserClosedTheIdleWindowStartsAfresh)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let raised f = try f (); "none" with Graphic_failure m -> m;;
+print_endline "DRAWN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("DRAWN")));
+    // While nothing runs, the user clicks and then closes the window: both
+    // wait in the window's queue.
+    click(m_view, QPointF(5, 5));
+    m_view->graphicWindow()->close();
+    top.send(R"ocaml(open_graph " 60x40";;
+print_endline ("REDRAWN " ^ raised (fun () -> fill_rect 0 0 5 5; fill_rect 10 10 5 5; plot 30 30));;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("REDRAWN")), QStringLiteral("none")) << top.output().toStdString();
+    EXPECT_TRUE(m_view->graphicWindow()->isVisible());
+    // The click made before the opening is not handed to the program.
+    click(m_view, QPointF(20, 10));
+    top.send(R"ocaml(let s = wait_next_event [Button_down] in Printf.printf "CLICKED %d %d\n%!" s.mouse_x s.mouse_y;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("CLICKED")), QStringLiteral("20 29")) << top.output().toStdString();
+
+    // Closing and opening many times over never leaves old connections
+    // counted against the new one.
+    top.send("for i = 1 to " + QByteArray::number(3 * TWConnection::kMaxClients)
+             + R"ocaml( do close_graph (); open_graph " 60x40" done;;
+print_endline ("CYCLED " ^ raised (fun () -> fill_rect 0 0 5 5));;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("CYCLED")), QStringLiteral("none")) << top.output().toStdString();
+    EXPECT_TRUE(twtest::waitUntil([&] { return m_server.connection()->clientCount() == 1; }));
+}
+
+TEST_F(GraphicsLibrary, APollUsesUpNoKey)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+print_endline "OPEN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("OPEN")));
+    type(m_view, 'k');
+    top.send(R"ocaml(let rec seen n = (wait_next_event [Poll; Key_pressed]).keypressed || (n > 0 && (Unix.sleepf 0.01; seen (n - 1)));;
+let p = seen 500 in let p2 = key_pressed () in let k = read_key () in Printf.printf "POLLED %b %b %c\n%!" p p2 k;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("POLLED")), QStringLiteral("true true k")) << top.output().toStdString();
+}
+
+// A program sent again from its start loads the library again: the copy
+// loaded before lets its connection go, so that sending it many times never
+// uses up the connections a window serves, and the new copy's last drawing
+// still shows.
+TEST_F(GraphicsLibrary, LoadingTheLibraryAgainKeepsTheWindowServed)
+{
+    Toplevel top(0, m_name);
+    for (int round = 0; round < TWConnection::kMaxClients + 2; ++round) {
+        const QByteArray tag = "ROUND" + QByteArray::number(round);
+        top.send(kLoad + R"ocaml(open_graph " 60x40";;
+set_color red;;
+fill_rect 0 0 10 10;;
+fill_rect 20 0 10 10;;
+print_endline (")ocaml" + tag + "\");;\n");
+        ASSERT_TRUE(top.line(QString::fromLatin1(tag))) << top.output().toStdString();
+        EXPECT_FALSE(top.output().contains("Graphic_failure")) << top.output().toStdString();
+    }
+    EXPECT_TRUE(twtest::waitUntil([&] { return m_server.connection()->clientCount() == 1; }))
+        << m_server.connection()->clientCount();
+
+    // Also when the copy loaded before had seen the user close its window.
+    m_view->graphicWindow()->close();
+    top.send(R"ocaml(print_endline ("SEEN " ^ (try ignore (key_pressed ()); "open" with Graphic_failure m -> m));;
+)ocaml");
+    ASSERT_EQ(top.line(QStringLiteral("SEEN")), QStringLiteral("The graphics window was closed"))
+        << top.output().toStdString();
+    top.send(kLoad + "open_graph \" 60x40\";;\n");
+    top.send(R"ocaml(set_color blue;;
+fill_rect 0 20 10 10; fill_rect 40 20 10 10;;
+)ocaml");
+    EXPECT_TRUE(twtest::waitUntil([&] { return shownAt(m_view, 45, 25) == 0x0000FF; }));
+}
+
+// The picture timer never takes the program's own alarm clock.
+TEST_F(GraphicsLibrary, TheProgramsOwnAlarmStillRings)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let rang = ref 0;;
+let () = Sys.set_signal Sys.sigalrm (Sys.Signal_handle (fun _ -> incr rang));;
+let () = fill_rect 0 0 5 5; fill_rect 0 0 6 6; ignore (Unix.alarm 1); fill_rect 0 0 7 7; Unix.sleepf 0.05; fill_rect 0 0 8 8; Unix.sleepf 1.5; Printf.printf "RANG %d\n%!" !rang;;
+let () = Sys.set_signal Sys.sigalrm Sys.Signal_default; rang := 0;;
+let () = fill_rect 0 0 5 5; fill_rect 0 0 6 6;;
+let () = ignore (Unix.alarm 1); fill_rect 0 0 5 5; fill_rect 0 0 6 6; Sys.set_signal Sys.sigalrm (Sys.Signal_handle (fun _ -> incr rang)); Unix.sleepf 1.5; Printf.printf "RANGAGAIN %d\n%!" !rang;;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("RANG")), QStringLiteral("1")) << top.output().toStdString();
+    EXPECT_EQ(top.line(QStringLiteral("RANGAGAIN")), QStringLiteral("1")) << top.output().toStdString();
+}
+
+TEST_F(GraphicsLibrary, EachMaskWaitsForItsOwnEvent)
+{
+    Toplevel top(0, m_name);
+    top.send(kLoad + R"ocaml(open_graph " 60x40";;
+let show tag s = Printf.printf "%s %d %d %b\n%!" tag s.mouse_x s.mouse_y s.button;;
+print_endline "OPEN";;
+)ocaml");
+    ASSERT_TRUE(top.line(QStringLiteral("OPEN")));
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, m_view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view, &e);
+    };
+    // Press, drag, release; then a key.
+    mouse(QEvent::MouseButtonPress, QPointF(10, 30), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(12, 28), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(15, 25), Qt::NoButton);
+    type(m_view, 'x');
+    top.send(R"ocaml(show "MOTION" (wait_next_event [Mouse_motion]);;
+show "UP" (wait_next_event [Button_up]);;
+let s = wait_next_event [Key_pressed; Button_down] in Printf.printf "KEYED %b %c\n%!" s.keypressed s.key;;
+show "POLL" (wait_next_event [Poll]);;
+)ocaml");
+    EXPECT_EQ(top.line(QStringLiteral("MOTION")), QStringLiteral("12 11 true")) << top.output().toStdString();
+    EXPECT_EQ(top.line(QStringLiteral("UP")), QStringLiteral("15 14 false"));
+    EXPECT_EQ(top.line(QStringLiteral("KEYED")), QStringLiteral("true x"));
+    EXPECT_EQ(top.line(QStringLiteral("POLL")), QStringLiteral("15 14 false"));
+}

@@ -87,7 +87,9 @@ TEST(GraphicsPrimitives, SmallPicturesDrawnByTheLibrary)
         {"images", "let img = make_image [| [| red; transp; blue |]; [| green; white; black |] |];;\n"
                    "set_color yellow;;\nplot 2 2;;\ndraw_image img 1 1;;\n"
                    "let back = dump_image (get_image 1 1 3 2);;\n"
-                   "print_endline (\"ROUNDTRIP \" ^ string_of_bool (back = [| [| red; yellow; blue |]; [| green; white; black |] |] && dump_image img = [| [| red; transp; blue |]; [| green; white; black |] |]));;",
+                   "print_endline (\"ROUNDTRIP \" ^ string_of_bool (back = [| [| red; yellow; blue |]; [| green; white; black |] |] && dump_image img = [| [| red; transp; blue |]; [| green; white; black |] |]));;\n"
+                   "let t = make_image [| [| transp; red |] |];;\nblit_image t 1 1;;\n"
+                   "print_endline (\"BLIT \" ^ string_of_bool (dump_image t = [| [| transp; white |] |]));;",
          picture(".......\n.......\n.......\n.......\n.###...\n.#.#...\n.......\n")},
     };
 
@@ -116,11 +118,15 @@ TEST(GraphicsPrimitives, SmallPicturesDrawnByTheLibrary)
         EXPECT_EQ(m.captured(1), c.expected) << m.captured(1).toStdString();
     }
     EXPECT_TRUE(output.contains("ROUNDTRIP true")) << output.toStdString();
+    // Blitting leaves the image's transparent pixels transparent.
+    EXPECT_TRUE(output.contains("BLIT true")) << output.toStdString();
 
     // Without auto-synchronisation the window sees nothing until
-    // synchronize; remember_mode false draws on the window only.
+    // synchronize, and it draws in the backing store even after
+    // remember_mode false; remember_mode false draws on the window only.
     toplevel.write(R"ocaml(clear_graph ();;
 synchronize ();;
+remember_mode false;;
 auto_synchronize false;;
 fill_rect 10 10 3 3;;
 print_endline (if point_color 11 11 <> white then "HIDDEN drawn" else "HIDDEN missing");;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +131,61 @@ TEST(QtDialogs, AddedExtensionNamingAnExistingFileIsAskedAbout)
         ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
         EXPECT_EQ(chosen, replace ? dir.filePath(QStringLiteral("notes.txt.ml")) : QString());
     }
+}
+
+TEST(QtDialogs, ReplacingAnExistingFileIsAskedFromTheEventLoop)
+{
+    // Asked from a nested loop, the question would hold the panel's accept on
+    // the stack while the application might end under it.
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("taken.ml"));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    tw::QtDialogService service;
+    QWidget home;
+    home.show();
+    tw::SavePanel panel;
+    panel.allowedFileTypes = {QStringLiteral("ml")};
+    panel.directory = dir.path();
+    bool done = false;
+    QString chosen;
+    service.chooseSaveLocation(&home, panel, [&](const QString& p) {
+        chosen = p;
+        done = true;
+    });
+    QFileDialog* dialog = shownDialog<QFileDialog>();
+    ASSERT_TRUE(dialog);
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        dialog->selectFile(existing);
+        bool returned = false, nested = false;
+        QTimer::singleShot(0, dialog, [&] {
+            if (returned)
+                return;
+            nested = true;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QMetaObject::invokeMethod(dialog, "accept");
+        returned = true;
+        EXPECT_FALSE(nested);
+        QMessageBox* box = shownDialog<QMessageBox>();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("taken.ml")));
+        for (QAbstractButton* b : box->buttons())
+            if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == replace)
+                b->click();
+        if (!replace) {
+            // Back in the panel, which is still up.
+            ASSERT_TRUE(twtest::waitUntil([&] { return !box->isVisible(); }));
+            twtest::waitUntil([] { return false; }, std::chrono::milliseconds(30));
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(dialog->isVisible());
+        }
+    }
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_EQ(chosen, existing);
 }
 
 TEST(QtDialogs, VersionListShowsWholeLabelsAndAnswersWithTheRow)

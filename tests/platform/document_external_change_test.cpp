@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -380,6 +381,145 @@ TEST_F(ExternalChange, RevertBeforeAnyWriteReadsTheFileAgain)
     ASSERT_TRUE(twtest::waitUntil([&] { return d->text == QStringLiteral("opened"); }));
     EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("revert")});
     EXPECT_EQ(contents(p), QByteArray("opened"));
+    // The question says the current text is kept: it is, though it never
+    // reached the file.
+    EXPECT_EQ(versions(p), QList<QByteArray>{"unsaved"});
+}
+
+TEST_F(ExternalChange, AnAnsweredChangeIsNotAskedAboutAgain)
+{
+    for (Answer answer : {Answer::Reload, Answer::KeepMine}) {
+        SCOPED_TRACE(int(answer));
+        dialogs.asked.clear();
+        const QString p = file(QStringLiteral("again%1.ml").arg(int(answer)), "opened");
+        TextDocument* d = open(p);
+        d->edit(QStringLiteral("first"));
+        ASSERT_TRUE(d->autosave());
+        write(p, "theirs");
+        d->edit(QStringLiteral("mine"));
+        dialogs.queueExternalChange(answer);
+        d->autosave();
+        ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.contains(QStringLiteral("externalChange")); }));
+        settle();
+        // Later writes go straight to the file, whichever way it was answered.
+        for (const char* later : {"later 1", "later 2"}) {
+            d->edit(QString::fromLatin1(later));
+            EXPECT_TRUE(d->autosave());
+            EXPECT_EQ(contents(p), QByteArray(later));
+        }
+        EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+        EXPECT_EQ(dialogs.unscripted, 0);
+        controller.closeAllDocuments();
+    }
+}
+
+TEST_F(ExternalChange, SaveAsOntoItsOwnFileChecksToo)
+{
+    const QString p = file(QStringLiteral("same.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("first"));
+    ASSERT_TRUE(d->autosave());
+    write(p, "theirs");
+    d->edit(QStringLiteral("mine"));
+    dialogs.queueSave(p);
+    dialogs.queueExternalChange(Answer::Cancel);
+    bool done = false, ok = true;
+    d->save(tw::Document::SaveOperation::SaveAs, [&](bool s) { ok = s, done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dialogs.asked, (QStringList{QStringLiteral("save"), QStringLiteral("externalChange")}));
+    EXPECT_EQ(contents(p), QByteArray("theirs"));
+    EXPECT_TRUE(d->isDocumentEdited());
+}
+
+// Cancel means "not now": the autosaves after it write nothing and ask
+// nothing until the user saves, closes or quits, or the file changes again.
+TEST_F(ExternalChange, AfterCancelOnlyASaveOrAFurtherChangeAsksAgain)
+{
+    const QString p = file(QStringLiteral("later.ml"), "opened");
+    TextDocument* d = open(p);
+    d->edit(QStringLiteral("first"));
+    ASSERT_TRUE(d->autosave());
+    QFile::remove(p);
+    d->edit(QStringLiteral("mine 1"));
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->isAsking(); }));
+    for (const char* more : {"mine 2", "mine 3"}) {
+        d->edit(QString::fromLatin1(more));
+        EXPECT_FALSE(d->autosave());
+    }
+    settle();
+    EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+    EXPECT_FALSE(QFileInfo::exists(p));
+    EXPECT_TRUE(d->isDocumentEdited());
+
+    write(p, "theirs");  // a change the user has not been told of
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.size() == 2; }));
+    ASSERT_TRUE(twtest::waitUntil([&] { return !d->isAsking(); }));
+
+    dialogs.queueExternalChange(Answer::KeepMine);
+    bool done = false, ok = false;
+    d->save(tw::Document::SaveOperation::Save, [&](bool s) { ok = s, done = true; });
+    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(contents(p), QByteArray("mine 3"));
+    EXPECT_EQ(versions(p).value(0), QByteArray("theirs"));
+    EXPECT_EQ(dialogs.unscripted, 0);
+
+    // Once written, another program's change that happens to hold the same
+    // bytes as the declined one is a new change and asks.
+    write(p, "theirs");
+    d->edit(QStringLiteral("mine 4"));
+    dialogs.queueExternalChange(Answer::Cancel);
+    EXPECT_FALSE(d->autosave());
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.asked.size() == 4; }));
+}
+
+// Editors and version control write a new file and rename it over the old
+// one, which can keep the size and the modification time: the bytes decide.
+// A document opened through a symbolic link writes through it and leaves the
+// link in place.
+TEST_F(ExternalChange, ARenamedOverFileOrALinkedFileIsCheckedByItsBytes)
+{
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "plain file");
+        dialogs.asked.clear();
+        const QString target = file(QStringLiteral("target%1.ml").arg(linked), "opened");
+        QString p = target;
+        if (linked) {
+            p = dir.filePath(QStringLiteral("link.ml"));
+            ASSERT_TRUE(QFile::link(target, p));
+        }
+        TextDocument* d = open(p);
+        d->edit(QStringLiteral("ours"));
+        ASSERT_TRUE(d->autosave());
+        EXPECT_EQ(QFileInfo(p).isSymLink(), linked);
+        EXPECT_EQ(contents(target), QByteArray("ours"));
+
+        const QDateTime when = QFileInfo(target).lastModified();
+        const QString fresh = dir.filePath(QStringLiteral("fresh"));
+        write(fresh, "ryes");  // the same size as "ours"
+        {
+            QFile f(fresh);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()), 0);
+        ASSERT_EQ(QFileInfo(target).lastModified(), when);
+
+        d->edit(QStringLiteral("mine"));
+        dialogs.queueExternalChange(Answer::KeepMine);
+        EXPECT_FALSE(d->autosave());
+        ASSERT_TRUE(twtest::waitUntil([&] { return contents(target) == "mine"; }));
+        EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("externalChange")});
+        EXPECT_EQ(versions(p).value(0), QByteArray("ryes"));
+        EXPECT_EQ(QFileInfo(p).isSymLink(), linked);
+        controller.closeAllDocuments();
+    }
 }
 
 // A writer that fails as a full disk does, after the version of the file has
