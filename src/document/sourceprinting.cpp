@@ -18,6 +18,9 @@
 #include <memory>
 #include <utility>
 
+// Qt's own reference resolution: the text layout measures tab stops in it.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace sourceprinting {
 
 namespace {
@@ -62,9 +65,12 @@ std::unique_ptr<QTextDocument> pageDocument(const TWInputView& pane, QPrinter& p
     doc->setDefaultFont(font);
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The layout multiplies tab stops by the printer's resolution over Qt's
+    // reference one, so the distance is given in reference units.
     const qreal m = QFontMetricsF(font, &printer).horizontalAdvance(QLatin1Char('m'));
+    const qreal toReference = printer.logicalDpiY() > 0 ? qreal(qt_defaultDpiY()) / printer.logicalDpiY() : 1;
     if (pane.tabWidth() > 0 && m > 0)
-        option.setTabStopDistance(pane.tabWidth() * m);
+        option.setTabStopDistance(pane.tabWidth() * m * toReference);
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
     doc->setPageSize(body);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThread>
 
 namespace tw {
 
@@ -279,6 +280,12 @@ void DocumentController::closeAllDocuments()
         d->saveBeforeEnding();
         d->close();
     }
+    // Inside the running loop this is the answer to an event of one of the
+    // windows (its Quit item, its question's button), which goes on using
+    // its menu or box after we return: their deferred deletes come, and the
+    // end of the application deletes any still pending.
+    if (QThread::currentThread()->loopLevel() > 0)
+        return;
     // Delete at once, with those already on their way out: this may run
     // while the application is ending, when deferred deletes never come.
     for (const QPointer<Document>& d : std::as_const(m_leaving))

@@ -162,6 +162,31 @@ TEST_F(DocumentPrint, LongLineIsWrappedWithinThePageAtTheTopLeft)
     EXPECT_NEAR(first.captured(2).toDouble(), 54, 6);
 }
 
+// The layout scales tab stops by the printer's resolution, so a tab that is
+// two columns in the pane must be asked for in screen units, or an indented
+// line starts inches to the right.
+TEST_F(DocumentPrint, TabIndentPrintsAsWideAsInThePane)
+{
+    QString pdf;
+    TWDocument* d = withText(QStringLiteral("let f () =\n\ttabbed ();;\n  spaced ();;\n"), QStringLiteral("tabs.pdf"), &pdf);
+    d->inputView()->setTabsWithWidth(2);
+    d->print(false);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(QLatin1Char('\n')).toStdString();
+
+    const QString bbox = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    auto xMin = [&bbox](const QString& word) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(QRegularExpression::escape(word)))
+                .match(bbox);
+        EXPECT_TRUE(m.hasMatch()) << word.toStdString() << " not in " << bbox.toStdString();
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double left = xMin(QStringLiteral("let"));
+    const double spaced = xMin(QStringLiteral("spaced"));
+    EXPECT_GT(spaced, left + 5);
+    EXPECT_NEAR(xMin(QStringLiteral("tabbed")), spaced, 1.5);
+}
+
 TEST_F(DocumentPrint, TranscriptIsNeverPrinted)
 {
     QString pdf;
