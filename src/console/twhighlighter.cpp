@@ -355,7 +355,7 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
         }
     }
 
-    std::vector<Token> fresh;
+    tw::detail::RecordVector<Token> fresh;
     qsizetype resync = oldCount;
     const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
     lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
@@ -381,7 +381,7 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
         // again where the lexer would cut it otherwise.
         const qint64 now = end > 0 ? m_tokens.at(end - 1).str : 0;
         const qint64 begin = m_tokens.posAt(end);
-        std::vector<Token> again;
+        tw::detail::RecordVector<Token> again;
         qsizetype resyncAgain = m_tokens.size();
         lexFrom(begin, now, end, begin + 1, again, resyncAgain);
         oldBefore = resyncAgain < m_tokens.size() ? m_tokens.at(resyncAgain - 1).str : 0;
@@ -401,9 +401,29 @@ static bool sameCut(qint64 now, qint64 old)
     return (now <= 1 && old <= 1) || (now == old && now != kUnnamedQuotedString);
 }
 
+namespace {
+
+// A scan keeps its copy of the text until the next one begins; after the
+// first lex of a big file that is the whole text again, so it goes at once.
+constexpr qint64 kReleasedScan = 64 * 1024;
+
+struct ScanRelease {
+    qint64 biggest = 0;
+    ~ScanRelease()
+    {
+        if (biggest < kReleasedScan)
+            return;
+        scanString = QString();
+        yy_scan_string();
+    }
+};
+
+} // namespace
+
 void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
-                            std::vector<Token>& fresh, qsizetype& resyncIndex)
+                            tw::detail::RecordVector<Token>& fresh, qsizetype& resyncIndex)
 {
+    ScanRelease release;
     ColouringStringState takenState = stringStateOfCode(state).value_or(ColouringStringState());
     const qint64 textLen = m_text.size();
     const qsizetype oldCount = m_tokens.size();
@@ -451,6 +471,7 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
         }
 
         scanString = m_text.mid(lexPos, windowEnd - lexPos);
+        release.biggest = std::max(release.biggest, windowEnd - lexPos);
         yy_scan_string();
         yy_resume_in(takenState);
         qint64 taken = lexPos;
@@ -481,7 +502,7 @@ void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qi
                     return;
                 }
             }
-            Token t;
+            Token t{};
             t.pos = qint32(b);
             t.length = qint32(e - b);
             t.kind = qint8(kind);
@@ -671,8 +692,11 @@ qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
     return kind;
 }
 
-// One foreground format per table entry, made when first needed: a block
-// holds many tokens of few colours.
+// One foreground format per colour of the table, made when first needed: a
+// block holds many tokens of few colours. Entries of one colour share their
+// format, so that neighbouring tokens of different kinds but the same colour
+// (an identifier and the blanks round it) make one range: a big text holds
+// millions of ranges otherwise.
 class EntryFormats {
 public:
     // Null for an entry without a colour: such tokens keep the pane's own.
@@ -680,19 +704,26 @@ public:
     {
         if (entry < 0 || entry >= qint64(tabColors.size()) || entry >= qint64(m_formats.size()))
             return nullptr;
+        const QTextCharFormat*& shared = m_shared[size_t(entry)];
+        if (shared)
+            return shared;
         const QColor& colour = tabColors[size_t(entry)];
         if (!colour.isValid())
             return nullptr;
-        if (!m_made[size_t(entry)]) {
-            m_formats[size_t(entry)].setForeground(colour);
-            m_made[size_t(entry)] = true;
+        for (size_t k = 0; k < m_formats.size() && k < tabColors.size(); ++k) {
+            if (m_shared[k] && tabColors[k] == colour) {
+                shared = m_shared[k];
+                return shared;
+            }
         }
-        return &m_formats[size_t(entry)];
+        m_formats[size_t(entry)].setForeground(colour);
+        shared = &m_formats[size_t(entry)];
+        return shared;
     }
 
 private:
     std::array<QTextCharFormat, kLastColouringKind + 1> m_formats;
-    std::array<bool, kLastColouringKind + 1> m_made{};
+    std::array<const QTextCharFormat*, kLastColouringKind + 1> m_shared{};
 };
 
 } // namespace
@@ -758,7 +789,7 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
             ti = m_tokens.partitionPoint([ws](const Token& t) { return t.end() <= ws; });
         seek = we < be;
         ranges.clear();
-        qint64 previous = -1;
+        const QTextCharFormat* previous = nullptr;
         while (ti < count) {
             const Token t = m_tokens.at(ti);
             if (t.pos >= we)
@@ -768,11 +799,11 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
             const qint64 entry = colourEntry(t.kind, t.str, t.depth);
             const QTextCharFormat* format = formats.at(entry);
             if (format && e > s) {
-                if (!ranges.isEmpty() && previous == entry && ranges.last().start + ranges.last().length == s - bs) {
+                if (!ranges.isEmpty() && previous == format && ranges.last().start + ranges.last().length == s - bs) {
                     ranges.last().length += int(e - s);
                 } else {
                     ranges.append({int(s - bs), int(e - s), *format});
-                    previous = entry;
+                    previous = format;
                 }
             }
             if (t.end() > we)

@@ -99,24 +99,26 @@ public:
 private:
     // Storage form of a token, 16 bytes (a big file holds millions): the
     // position is shifted lazily; Qt's text positions are ints.
+    // Trivial, so that the spare room of the list is never written before
+    // use; a new record is made with Token{}.
     struct Token {
-        qint32 pos = 0;
-        qint32 length = 0;
-        qint32 depth = 0;
-        qint8 kind = 0;
-        qint8 str = 0;
-        bool delim = false;
+        qint32 pos;
+        qint32 length;
+        qint32 depth;
+        qint8 kind;
+        qint8 str;
+        bool delim;
         // The token's text begins with "{": only then does the string state
         // it opens depend on its text (a quoted string's id).
-        bool brace = false;
+        bool brace;
 
         qint64 begin() const { return pos; }
         qint64 end() const { return qint64(pos) + length; }
     };
-    static_assert(sizeof(Token) == 16);
+    static_assert(sizeof(Token) == 16 && std::is_trivially_default_constructible_v<Token>);
     // The end of a phrase terminator (a ";;" outside comments and strings).
     struct Terminator {
-        qint32 pos = 0;
+        qint32 pos;
     };
     struct Span {
         qint64 head = 0;    // length of the unchanged head
@@ -131,7 +133,7 @@ private:
     void onSelectionSignal();
     Span takeChange();
     bool restartAfter(qsizetype index) const;
-    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, std::vector<Token>& fresh,
+    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, tw::detail::RecordVector<Token>& fresh,
                  qsizetype& resyncIndex);
     qint64 stringOpenedAt(const Token& t, qint64 pos) const;
     qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,

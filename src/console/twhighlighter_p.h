@@ -9,9 +9,40 @@
 #include <QStringView>
 #include <QtGlobal>
 #include <algorithm>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tw::detail {
+
+// Leaves new elements of a trivial type unwritten: the spare room of a big
+// buffer then costs no memory until an edit fills it.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using RecordVector = std::vector<T, DefaultInitAllocator<T>>;
 
 // The highlighter's copy of the pane's text: UTF-16 units in a gap buffer.
 class GapText {
@@ -67,14 +98,14 @@ private:
     {
         const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
         const qsizetype gap = needed + (size() + needed) / 4 + 256;
-        std::vector<char16_t> grown(size_t(m_gapStart + gap + tail));
+        RecordVector<char16_t> grown(size_t(m_gapStart + gap + tail));
         std::copy_n(m_data.data(), m_gapStart, grown.data());
         std::copy_n(m_data.data() + m_gapStart + m_gapLen, tail, grown.data() + m_gapStart + gap);
         m_data.swap(grown);
         m_gapLen = gap;
     }
 
-    std::vector<char16_t> m_data;
+    RecordVector<char16_t> m_data;
     qsizetype m_gapStart = 0;
     qsizetype m_gapLen = 0;
 };
@@ -138,7 +169,8 @@ public:
         if (m_stepIndex > size())
             m_stepIndex = size();
     }
-    void replace(qsizetype i, qsizetype count, const std::vector<T>& items)
+    template <typename Items>
+    void replace(qsizetype i, qsizetype count, const Items& items)
     {
         replace(i, count, items.data(), qsizetype(items.size()));
     }
@@ -147,7 +179,7 @@ public:
     // Takes `items` (real positions) as the whole content without a copy,
     // so that the first fill of a big text does not hold the records twice.
     // The gap is what the vector has spare, up to a quarter of its size.
-    void adopt(std::vector<T>&& items)
+    void adopt(RecordVector<T>&& items)
     {
         m_data = std::move(items);
         m_gapStart = qsizetype(m_data.size());
@@ -236,14 +268,14 @@ private:
         // Room for edits after a big fill too, so that the first keystroke
         // elsewhere moves the gap instead of copying everything anew.
         const qsizetype gap = needed + (size() + needed) / 4 + 64;
-        std::vector<T> grown(size_t(m_gapStart + gap + tail));
+        RecordVector<T> grown(size_t(m_gapStart + gap + tail));
         std::move(m_data.begin(), m_data.begin() + m_gapStart, grown.begin());
         std::move(m_data.end() - tail, m_data.end(), grown.begin() + m_gapStart + gap);
         m_data.swap(grown);
         m_gapLen = gap;
     }
 
-    std::vector<T> m_data;
+    RecordVector<T> m_data;
     qsizetype m_gapStart = 0;
     qsizetype m_gapLen = 0;
     qsizetype m_stepIndex = 0;  // records from here on owe m_stepDelta
