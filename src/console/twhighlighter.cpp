@@ -10,6 +10,8 @@
 #include "platform/base/notifier.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -53,6 +55,9 @@ constexpr int kImmediateBlocks = 400;
 constexpr int kSliceBlocks = 200;
 constexpr qint64 kSliceMs = 4;
 
+// The most tokens the first fill of a text makes room for at once.
+constexpr qint64 kReservedTokens = qint64(1) << 26;
+
 } // namespace
 
 TWHighlighter::TWHighlighter(TWInputView* textView)
@@ -69,6 +74,8 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
             handleColorChange();
     });
     m_lastSelection = selection();
+    m_plainColour = plainColour();
+    m_view->installEventFilter(this);
     // Scrolling is followed once the view has settled, however many steps.
     m_viewCheck.setSingleShot(true);
     m_viewCheck.setInterval(0);
@@ -356,6 +363,11 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     }
 
     tw::detail::RecordVector<Token> fresh;
+    // The first fill of a big text: room for a token per unit, the most
+    // there can be, so that the list never grows by copying (which would
+    // hold it twice for a moment); the room not filled is never touched.
+    if (oldCount == 0 && m_text.size() <= kReservedTokens)
+        fresh.reserve(size_t(m_text.size()));
     qsizetype resync = oldCount;
     const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
     lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
@@ -695,35 +707,41 @@ qint64 colourEntry(qint64 kind, qint64 str, qint64 depth)
 // One foreground format per colour of the table, made when first needed: a
 // block holds many tokens of few colours. Entries of one colour share their
 // format, so that neighbouring tokens of different kinds but the same colour
-// (an identifier and the blanks round it) make one range: a big text holds
-// millions of ranges otherwise.
+// (an identifier and the blanks round it) make one range, and a colour the
+// pane paints plain text in anyway needs none: a big text holds millions of
+// ranges otherwise.
 class EntryFormats {
 public:
-    // Null for an entry without a colour: such tokens keep the pane's own.
+    explicit EntryFormats(const QColor& plain)
+        : m_plain(plain)
+    {
+    }
+
+    // Null for an entry without a colour of its own: such tokens keep the
+    // pane's.
     const QTextCharFormat* at(qint64 entry)
     {
         if (entry < 0 || entry >= qint64(tabColors.size()) || entry >= qint64(m_formats.size()))
             return nullptr;
-        const QTextCharFormat*& shared = m_shared[size_t(entry)];
-        if (shared)
-            return shared;
+        if (m_known[size_t(entry)])
+            return m_shared[size_t(entry)];
+        m_known[size_t(entry)] = true;
         const QColor& colour = tabColors[size_t(entry)];
-        if (!colour.isValid())
+        if (!colour.isValid() || (m_plain.isValid() && colour.rgba64() == m_plain.rgba64()))
             return nullptr;
         for (size_t k = 0; k < m_formats.size() && k < tabColors.size(); ++k) {
-            if (m_shared[k] && tabColors[k] == colour) {
-                shared = m_shared[k];
-                return shared;
-            }
+            if (m_shared[k] && tabColors[k] == colour)
+                return m_shared[size_t(entry)] = m_shared[k];
         }
         m_formats[size_t(entry)].setForeground(colour);
-        shared = &m_formats[size_t(entry)];
-        return shared;
+        return m_shared[size_t(entry)] = &m_formats[size_t(entry)];
     }
 
 private:
+    QColor m_plain;
     std::array<QTextCharFormat, kLastColouringKind + 1> m_formats;
     std::array<const QTextCharFormat*, kLastColouringKind + 1> m_shared{};
+    std::array<bool, kLastColouringKind + 1> m_known{};
 };
 
 } // namespace
@@ -769,7 +787,7 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
     qsizetype ti = 0;
     bool seek = true;
     QList<QTextLayout::FormatRange> ranges;
-    EntryFormats formats;
+    EntryFormats formats(plainColour());
     for (;;) {
         const qint64 bs = block.position();
         const qint64 be = bs + block.length() - 1;
@@ -822,6 +840,31 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
         layout->formatsChanged(dirtyFrom, dirtyTo, unseen);
     else
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+}
+
+// The colour the pane paints text without a format of its own in, when it
+// is the same whether or not the window is active and it is black, the pen
+// printing draws such text with; invalid otherwise. A token of this colour
+// looks the same without a range, in the pane and on paper.
+QColor TWHighlighter::plainColour() const
+{
+    const QPalette& palette = m_view->palette();
+    const QColor active = palette.color(QPalette::Active, QPalette::Text);
+    if (active.rgba64() != QColor(Qt::black).rgba64()
+        || palette.color(QPalette::Inactive, QPalette::Text).rgba64() != active.rgba64())
+        return QColor();
+    return active;
+}
+
+bool TWHighlighter::eventFilter(QObject* watched, QEvent* event)
+{
+    // The tokens of the pane's own colour carry no range: when that colour
+    // changes they need one, or no longer.
+    if (watched == m_view && event->type() == QEvent::PaletteChange && plainColour() != m_plainColour) {
+        m_plainColour = plainColour();
+        handleColorChange();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // The window of a long block: around the part of it to be shown when that

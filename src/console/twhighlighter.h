@@ -14,6 +14,7 @@
 #include "console/twhighlighter_p.h"
 #include "console/twrange.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -93,6 +94,8 @@ public:
     bool colouringPending() const { return m_pendingFrom >= 0; }
     void finishColouring();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
 
@@ -148,6 +151,7 @@ private:
     void shiftPending(const Span& change, qint64 deplacement);
     void colourPending(qint64 budgetMs);
     TWRange colourWindow(const QTextBlock& block) const;
+    QColor plainColour() const;
     void followView();
     TWRange selection() const;
 
@@ -181,6 +185,7 @@ private:
 
     // Where the next window of a long block is centred; -1: by the caret.
     qint64 m_windowCentre = -1;
+    QColor m_plainColour;
     QTimer m_viewCheck;
     // The blocks holding [m_pendingFrom, m_pendingTo] may still lack their
     // colours; -1 when none.
