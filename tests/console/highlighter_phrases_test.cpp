@@ -624,3 +624,44 @@ TEST(CostGuards, APureDeletionLinesUpAtOnce)
 }
 
 } // namespace
+
+// A token of the colour the pane paints plain text in carries no range (a
+// big text would hold millions of them); when the pane's own colour changes,
+// such tokens get their colour as a range again, and lose it once more when
+// it comes back.
+TEST(PlainColour, TokensOfThePanesOwnColourNeedARangeOnlyWhileItDiffers)
+{
+    auto view = makePane();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    view->setPalette(palette);
+    tabColors[IDENTIFIER] = Qt::black;
+    tabColors[WHITESPACE] = Qt::black;
+    view->setPlainText(QStringLiteral("let a = b;;"));
+    ASSERT_TRUE(waitForColours(*view));
+    const auto tokens = view->highlighter()->tokenArray();
+    ASSERT_EQ(tokens[2].tokenType, IDENTIFIER);
+    auto colours = layoutColours(*view);
+    EXPECT_EQ(colours[0], ruleColour(tokens[0]));  // "let"
+    EXPECT_FALSE(colours[3].isValid());  // " "
+    EXPECT_FALSE(colours[4].isValid());  // "a"
+    EXPECT_EQ(colours[6], ruleColour(tokens[4]));  // "="
+
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::blue);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::blue);
+    view->setPalette(palette);
+    ASSERT_TRUE(waitForColours(*view));
+    colours = layoutColours(*view);
+    EXPECT_EQ(colours[3], QColor(Qt::black));
+    EXPECT_EQ(colours[4], QColor(Qt::black));
+    EXPECT_EQ(colours[8], QColor(Qt::black));  // "b"
+
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    view->setPalette(palette);
+    ASSERT_TRUE(waitForColours(*view));
+    colours = layoutColours(*view);
+    EXPECT_FALSE(colours[4].isValid());
+    EXPECT_EQ(colours[0], ruleColour(tokens[0]));
+}
