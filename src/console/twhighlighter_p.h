@@ -44,21 +44,34 @@ struct DefaultInitAllocator : std::allocator<T> {
 template <typename T>
 using RecordVector = std::vector<T, DefaultInitAllocator<T>>;
 
-// The highlighter's copy of the pane's text: UTF-16 units in a gap buffer.
+// The highlighter's copy of the pane's text: UTF-16 units in a gap buffer,
+// one byte each while every unit is below 256 (most source text), two once
+// one is not.
 class GapText {
 public:
-    qsizetype size() const { return qsizetype(m_data.size()) - m_gapLen; }
-    char16_t at(qsizetype i) const { return m_data[size_t(i < m_gapStart ? i : i + m_gapLen)]; }
+    qsizetype size() const { return qsizetype(m_wide ? m_units.size() : m_bytes.size()) - m_gapLen; }
+    char16_t at(qsizetype i) const
+    {
+        const size_t x = size_t(i < m_gapStart ? i : i + m_gapLen);
+        return m_wide ? m_units[x] : char16_t(m_bytes[x]);
+    }
 
     QString mid(qsizetype pos, qsizetype len) const
     {
+        const qsizetype before = std::clamp<qsizetype>(m_gapStart - pos, 0, len);
+        if (!m_wide) {
+            const char* d = reinterpret_cast<const char*>(m_bytes.data());
+            QString out = QString::fromLatin1(d + pos, before);
+            if (before < len)
+                out.append(QLatin1StringView(d + pos + before + m_gapLen, len - before));
+            return out;
+        }
         QString out;
         out.resize(len);
         char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-        const qsizetype before = std::clamp<qsizetype>(m_gapStart - pos, 0, len);
-        std::copy_n(m_data.data() + pos, before, dst);
+        std::copy_n(m_units.data() + pos, before, dst);
         if (before < len)
-            std::copy_n(m_data.data() + pos + before + m_gapLen, len - before, dst + before);
+            std::copy_n(m_units.data() + pos + before + m_gapLen, len - before, dst + before);
         return out;
     }
 
@@ -66,7 +79,13 @@ public:
 
     void assign(QStringView text)
     {
-        m_data.assign(text.utf16(), text.utf16() + text.size());
+        m_wide = !fitsBytes(text);
+        m_units.clear();
+        m_bytes.clear();
+        if (m_wide)
+            m_units.assign(text.utf16(), text.utf16() + text.size());
+        else
+            m_bytes.assign(text.utf16(), text.utf16() + text.size());
         m_gapStart = size();
         m_gapLen = 0;
     }
@@ -74,19 +93,43 @@ public:
     // Replaces the units [pos, pos + len) by `text`.
     void replace(qsizetype pos, qsizetype len, QStringView text)
     {
-        moveGap(pos);
+        if (!m_wide && !fitsBytes(text))
+            widen();
+        if (m_wide)
+            replaceIn(m_units, pos, len, text);
+        else
+            replaceIn(m_bytes, pos, len, text);
+    }
+
+private:
+    static bool fitsBytes(QStringView text)
+    {
+        return std::all_of(text.utf16(), text.utf16() + text.size(), [](char16_t u) { return u < 256; });
+    }
+
+    void widen()
+    {
+        m_units.assign(m_bytes.begin(), m_bytes.end());
+        m_bytes = RecordVector<unsigned char>();
+        m_wide = true;
+    }
+
+    template <typename Buffer>
+    void replaceIn(Buffer& data, qsizetype pos, qsizetype len, QStringView text)
+    {
+        moveGap(data, pos);
         m_gapLen += len;
         if (m_gapLen < text.size())
-            grow(text.size());
-        std::copy_n(text.utf16(), text.size(), m_data.data() + m_gapStart);
+            grow(data, text.size());
+        std::copy_n(text.utf16(), text.size(), data.data() + m_gapStart);
         m_gapStart += text.size();
         m_gapLen -= text.size();
     }
 
-private:
-    void moveGap(qsizetype pos)
+    template <typename Buffer>
+    void moveGap(Buffer& data, qsizetype pos)
     {
-        char16_t* d = m_data.data();
+        auto* d = data.data();
         if (pos < m_gapStart)
             std::copy_backward(d + pos, d + m_gapStart, d + m_gapStart + m_gapLen);
         else if (pos > m_gapStart)
@@ -94,18 +137,21 @@ private:
         m_gapStart = pos;
     }
 
-    void grow(qsizetype needed)
+    template <typename Buffer>
+    void grow(Buffer& data, qsizetype needed)
     {
-        const qsizetype tail = qsizetype(m_data.size()) - m_gapStart - m_gapLen;
+        const qsizetype tail = qsizetype(data.size()) - m_gapStart - m_gapLen;
         const qsizetype gap = needed + (size() + needed) / 4 + 256;
-        RecordVector<char16_t> grown(size_t(m_gapStart + gap + tail));
-        std::copy_n(m_data.data(), m_gapStart, grown.data());
-        std::copy_n(m_data.data() + m_gapStart + m_gapLen, tail, grown.data() + m_gapStart + gap);
-        m_data.swap(grown);
+        Buffer grown(size_t(m_gapStart + gap + tail));
+        std::copy_n(data.data(), m_gapStart, grown.data());
+        std::copy_n(data.data() + m_gapStart + m_gapLen, tail, grown.data() + m_gapStart + gap);
+        data.swap(grown);
         m_gapLen = gap;
     }
 
-    RecordVector<char16_t> m_data;
+    RecordVector<char16_t> m_units;
+    RecordVector<unsigned char> m_bytes;
+    bool m_wide = false;
     qsizetype m_gapStart = 0;
     qsizetype m_gapLen = 0;
 };
