@@ -793,6 +793,28 @@ void TWHighlighter::refreshBlocks(qint64 from, qint64 to, bool unseen)
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
+QList<QTextLayout::FormatRange> TWHighlighter::wholeBlockFormats(const QTextBlock& block) const
+{
+    QList<QTextLayout::FormatRange> ranges;
+    if (!block.isValid())
+        return ranges;
+    const qint64 bs = block.position();
+    const qint64 be = bs + block.length() - 1;
+    EntryFormats formats;
+    const qsizetype count = m_tokens.size();
+    for (qsizetype ti = m_tokens.partitionPoint([bs](const Token& t) { return t.end() <= bs; }); ti < count; ++ti) {
+        const Token t = m_tokens.at(ti);
+        if (t.begin() >= be)
+            break;
+        const qint64 s = std::max(t.begin(), bs);
+        const qint64 e = std::min(t.end(), be);
+        const QTextCharFormat* format = formats.at(colourEntry(t.kind, t.str, t.depth));
+        if (format && e > s)
+            ranges.append({int(s - bs), int(e - s), *format});
+    }
+    return ranges;
+}
+
 // The window of a long block: around the part of it to be shown when that
 // is known, else around the caret when it lies in the block, else where the
 // block's window was before, else at its start.

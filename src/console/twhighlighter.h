@@ -15,7 +15,9 @@
 #include "console/twrange.h"
 
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
 #include <vector>
 
@@ -92,6 +94,10 @@ public:
     // (they follow in idle slices), and colouring them all at once.
     bool colouringPending() const { return m_pendingFrom >= 0; }
     void finishColouring();
+    // The colours of the whole block from the tokens, however long it is and
+    // whether or not its own colours are painted yet: what a printed copy
+    // of the pane needs.
+    QList<QTextLayout::FormatRange> wholeBlockFormats(const QTextBlock& block) const;
 
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;

@@ -209,4 +209,42 @@ TEST(LongLine, AShortLineStaysColouredWhole)
     EXPECT_TRUE(coloursRightIn(*view, view->document()->findBlockByNumber(4).position(), view->textLength()));
 }
 
+// A printed copy takes each block's colours whole from the highlighter: a
+// long line's far end and the lines whose colours still wait for idle time
+// print in their rule's colour like the rest.
+::testing::AssertionResult wholeColoursRight(const TWInputView& view)
+{
+    const QString text = view.rawText();
+    std::vector<QColor> colours(size_t(text.size()));
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        for (const QTextLayout::FormatRange& r : view.highlighter()->wholeBlockFormats(b)) {
+            for (int i = r.start; i < r.start + r.length && b.position() + i < int(colours.size()); ++i)
+                colours[size_t(b.position() + i)] = r.format.foreground().color();
+        }
+    }
+    for (const Token& t : referenceTokens(text)) {
+        for (qint64 i = t.tokenBegin; i < t.tokenEnd; ++i) {
+            if (text.at(i) != QLatin1Char('\n') && colours[size_t(i)] != ruleColour(t))
+                return ::testing::AssertionFailure() << "character " << i << " of " << describe(t) << " has colour "
+                                                     << colours[size_t(i)].name().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PrintedColours, ALongLineAndLinesStillWaitingForTheirColoursComeWhole)
+{
+    auto view = shownPane(longLine(20000) + QStringLiteral("\n") + numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    ASSERT_FALSE(coloursRightIn(*view, 0, view->document()->firstBlock().length() - 1))
+        << "the pane paints only a window of the long line";
+    EXPECT_TRUE(wholeColoursRight(*view));
+
+    QTest::keyClicks(view.get(), QStringLiteral("(*"));
+    ASSERT_TRUE(view->highlighter()->colouringPending());
+    EXPECT_TRUE(wholeColoursRight(*view));
+}
+
 } // namespace
