@@ -10,6 +10,7 @@
 #include "platform/base/notifier.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -79,6 +80,18 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
     auto scrolled = [this] { m_viewCheck.start(); };
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+}
+
+bool TWHighlighter::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_view->viewport() && event->type() == QEvent::Resize)
+        || (watched == m_view && event->type() == QEvent::FontChange)) {
+        m_viewResized = true;
+        m_viewCheck.start();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TWHighlighter::~TWHighlighter() = default;
@@ -856,12 +869,13 @@ void TWHighlighter::followView()
         if (!block.isValid())
             continue;
         const qint64 ws = block.position() + block.userState();
-        if (block.userState() >= 0 && shown.location >= ws && shown.end() <= ws + size)
+        if (!m_viewResized && block.userState() >= 0 && shown.location >= ws && shown.end() <= ws + size)
             continue;
         m_windowCentre = shown.location + shown.length / 2;
         refreshBlocks(shown.location, shown.location);
         m_windowCentre = -1;
     }
+    m_viewResized = false;
 }
 
 void TWHighlighter::handleColorChange()

@@ -102,6 +102,11 @@ public:
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
 
+protected:
+    // A pane that grows, or takes a smaller font, shows more of a long line
+    // without scrolling.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Storage form of a token, 16 bytes (a big file holds millions): the
     // position is shifted lazily; Qt's text positions are ints.
@@ -186,6 +191,8 @@ private:
     // Where the next window of a long block is centred; -1: by the caret.
     qint64 m_windowCentre = -1;
     QTimer m_viewCheck;
+    // The pane shows more or less than before: windows are made again.
+    bool m_viewResized = false;
     // The blocks holding [m_pendingFrom, m_pendingTo] may still lack their
     // colours; -1 when none.
     qint64 m_pendingFrom = -1;

@@ -199,6 +199,43 @@ TEST(LongLine, TheColouredPartFollowsTheViewWhenItScrolls)
     EXPECT_TRUE(coloursRightIn(*view, shown.first().location, shown.first().end()));
 }
 
+// The characters of the pane's first line that lie inside the viewport,
+// found from the pixels, not from the pane's own reckoning.
+TWRange visibleOfFirstLine(const TWInputView& view)
+{
+    const QRect area = view.viewport()->rect();
+    const int y = QFontMetrics(view.font()).lineSpacing() / 2;
+    const int from = view.cursorForPosition(QPoint(area.left(), y)).position();
+    const int to = view.cursorForPosition(QPoint(area.right(), y)).position();
+    return {from, to - from};
+}
+
+// Scrolled sideways to a part of a long line, or shown wider without any
+// scroll: the coloured part follows what the viewport shows.
+TEST(LongLine, TheColouredPartFollowsWhatTheViewportShows)
+{
+    auto view = shownPane(longLine(100000));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    const qreal advance = QFontMetricsF(view->font()).horizontalAdvance(QLatin1Char('1'));
+    for (const int column : {30000, 1900}) {
+        bar->setValue(int(column * advance));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const TWRange shown = visibleOfFirstLine(*view);
+        ASSERT_GT(shown.location, column - 100);
+        ASSERT_LT(shown.end(), column + 200);
+        EXPECT_TRUE(coloursRightIn(*view, shown.location, shown.end())) << "scrolled to " << column;
+    }
+    view->resize(view->width() * 20, view->height());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const TWRange shown = visibleOfFirstLine(*view);
+    ASSERT_GT(shown.end(), 3100) << "wider than the window round the part shown before";
+    EXPECT_TRUE(coloursRightIn(*view, shown.location, shown.end())) << "grown";
+}
+
 TEST(LongLine, AShortLineStaysColouredWhole)
 {
     const QString text = numberedLines(3) + longLine(10000) + QStringLiteral("\n") + numberedLines(3);
