@@ -400,3 +400,62 @@ TEST(OutputFold, NewOutputColourReachesUnfoldedEchoesUnderTheShortMode)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Answers arriving in a burst are painted together; the last one shows
+// without any further output, and a pane hidden or closed meanwhile is never
+// left frozen.
+TEST(TranscriptFrames, ABurstIsPaintedOnceItEndsWithoutMoreOutput)
+{
+    // Inside a window, as in a document window.
+    QWidget window;
+    window.resize(500, 300);
+    auto* pane = new TWOutputView(&window);
+    pane->setGeometry(0, 0, 500, 300);
+    TWOutputView& view = *pane;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 50; ++i)
+        view.appendAnswer(u"val x : int = %1\n# "_qs.arg(i));
+    EXPECT_FALSE(view.viewport()->updatesEnabled()) << "the answers after the first are held";
+    counter.paints = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.viewport()->updatesEnabled() && counter.paints > 0; }, 5000));
+    EXPECT_TRUE(view.document()->lastBlock().text() == u"# "_qs);
+
+    // Hidden while answers are held, the pane comes back able to paint.
+    view.appendAnswer(u"val y : int = 1\n# "_qs);
+    view.appendAnswer(u"val z : int = 2\n# "_qs);
+    window.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.viewport()->updatesEnabled(); }, 5000));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    counter.paints = 0;
+    view.viewport()->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+
+    // A pane destroyed while answers are held takes its frame with it.
+    auto gone = std::make_unique<TWOutputView>(&window);
+    gone->show();
+    gone->appendAnswer(u"a\n"_qs);
+    gone->appendAnswer(u"b\n"_qs);
+    gone.reset();
+    QTest::qWait(40);
+}
+
+} // namespace
