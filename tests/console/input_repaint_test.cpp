@@ -4,6 +4,8 @@
 
 #include "highlighter_support.h"
 
+#include "platform/base/notifier.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
@@ -156,6 +158,35 @@ TEST(DeferredColouring, TheShownLinesAtOnceAndTheRestInIdleSlices)
     placeCaret(*view, 2);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
+// New syntax colours while colours of an earlier edit still wait, then an
+// undo of that edit and a font change: every line ends in the new colours.
+TEST(DeferredColouring, NewSyntaxColoursUndoAndAFontChangeWhileColoursWait)
+{
+    auto view = shownPane(numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    QTest::keyClicks(view.get(), QStringLiteral("(*"));
+    ASSERT_TRUE(view->highlighter()->colouringPending());
+    for (QColor& c : tabColors)
+        if (c.isValid())
+            c = c.darker(150);
+    tw::Notifier::instance().post(tw::VRNSyntaxColorsChanged);
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->shownRange().end()));
+    ASSERT_TRUE(waitForColours(*view));
+    EXPECT_TRUE(matchesFromScratch(*view));
+
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(view->rawText(), numberedLines(3000));
+    QFont smaller = view->font();
+    smaller.setPointSize(std::max(smaller.pointSize() / 2, 4));
+    view->setFont(smaller);
+    QApplication::processEvents();
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->shownRange().end()));
+    ASSERT_TRUE(waitForColours(*view));
     EXPECT_TRUE(matchesFromScratch(*view));
 }
 
