@@ -99,6 +99,42 @@ TEST(KeystrokeRepaint, AQuoteThatRecoloursTheLinesBelowRepaintsThem)
     EXPECT_TRUE(matchesFromScratch(*view));
 }
 
+// In wrap mode, a keystroke that makes its line take a second row moves
+// every line below it: they are painted again.
+TEST(KeystrokeRepaint, ALineThatWrapsOntoASecondRowRepaintsTheLinesBelow)
+{
+    auto view = shownPane(QStringLiteral("x\n") + numberedLines(20));
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    PaintedRows rows(view->viewport());
+    const QTextBlock first = view->document()->firstBlock();
+    int painted = 0;
+    for (int i = 0; i < 500 && first.layout()->lineCount() < 2; ++i)
+        painted = rowsPaintedByTyping(*view, rows, first.length() - 1, 'x');
+    ASSERT_EQ(first.layout()->lineCount(), 2);
+    EXPECT_GT(painted, 10 * lineHeight(*view));
+}
+
+// In wrap mode, a keystroke that makes its line take a second row moves
+// every line below it, and so does the one that takes the row away again:
+// they are painted again.
+TEST(KeystrokeRepaint, ALineThatWrapsOntoASecondRowAndBackRepaintsTheLinesBelow)
+{
+    auto view = shownPane(QStringLiteral("x\n") + numberedLines(20));
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    PaintedRows rows(view->viewport());
+    const QTextBlock first = view->document()->firstBlock();
+    int painted = 0;
+    for (int i = 0; i < 500 && first.layout()->lineCount() < 2; ++i)
+        painted = rowsPaintedByTyping(*view, rows, first.length() - 1, 'x');
+    ASSERT_EQ(first.layout()->lineCount(), 2);
+    EXPECT_GT(painted, 10 * lineHeight(*view)) << "wrapped";
+    painted = rowsPaintedByTyping(*view, rows, first.length() - 1, '\b');
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    EXPECT_GT(painted, 10 * lineHeight(*view)) << "unwrapped";
+}
+
 // A line of `1 + 1 + ...` about `units` long, ending a phrase.
 QString longLine(qsizetype units)
 {
