@@ -6,6 +6,7 @@
 #include "platform/documentwindow.h"
 #include "platform/scripteddialogservice.h"
 #include "platform/versionstore.h"
+#include "platform/document_controller_fixture.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -65,58 +66,11 @@ public:
     }
 };
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using twtest::contents;
+using twtest::write;
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-class DocumentLayer : public ::testing::Test {
+class DocumentLayer : public twtest::DocumentControllerTest<PlainDocument, 20> {
 protected:
-    tw::DocumentController& controller = tw::DocumentController::shared();
-    tw::ScriptedDialogService dialogs;
-    QTemporaryDir dir;
-    int quits = 0;
-
-    void SetUp() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(&dialogs);
-        controller.setDocumentFactory([] { return new PlainDocument(); });
-        controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
-        controller.setAutosaveDelay(20);
-        controller.setQuitHandler([this] { ++quits; });
-        controller.setTerminationCheck({});
-    }
-
-    void TearDown() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(nullptr);
-    }
-
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString p = dir.filePath(name);
-        write(p, bytes);
-        return p;
-    }
-
-    PlainDocument* open(const QString& path)
-    {
-        QString error;
-        auto* d = static_cast<PlainDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
-        EXPECT_TRUE(d) << error.toStdString();
-        return d;
-    }
-
     bool gone(QPointer<tw::Document> d)
     {
         // Outside a running event loop deferred deletes wait to be asked for.
