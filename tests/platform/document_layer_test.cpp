@@ -330,11 +330,21 @@ TEST_F(DocumentLayer, RevertReadsTheFileAgainAfterAsking)
     ASSERT_TRUE(twtest::waitUntil([&] { return d->text == QStringLiteral("disk"); }));
     EXPECT_FALSE(d->isDocumentEdited());
 
-    // A file that no longer reads keeps the text and says so (a document
-    // saved under a new name goes back to what that file holds).
+    // A file that no longer reads keeps the text and says so (before our
+    // first write, Revert reads what the file holds now).
+    PlainDocument* bad = open(file(QStringLiteral("s.ml"), "first"));
+    write(bad->filePath(), "BAD now");
+    bad->edit(QStringLiteral("memory"));
+    dialogs.queueRevert(true);
+    bad->revertToSaved(nullptr);
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.errors.size() == 1; }));
+    EXPECT_EQ(bad->text, QStringLiteral("memory"));
+
+    // A document saved under a new name goes back to the text saved then,
+    // over whatever the file holds now, which is kept as a version.
     auto* saved = static_cast<PlainDocument*>(controller.newDocument());
     saved->edit(QStringLiteral("first"));
-    const QString q = dir.filePath(QStringLiteral("s.ml"));
+    const QString q = dir.filePath(QStringLiteral("t.ml"));
     dialogs.queueSave(q);
     bool done = false;
     saved->save(tw::Document::SaveOperation::Save, [&](bool) { done = true; });
@@ -343,8 +353,15 @@ TEST_F(DocumentLayer, RevertReadsTheFileAgainAfterAsking)
     saved->edit(QStringLiteral("memory"));
     dialogs.queueRevert(true);
     saved->revertToSaved(nullptr);
-    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.errors.size() == 1; }));
-    EXPECT_EQ(saved->text, QStringLiteral("memory"));
+    ASSERT_TRUE(twtest::waitUntil([&] { return saved->text == QStringLiteral("first"); }));
+    EXPECT_EQ(contents(q), QByteArray("first"));
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    const QList<tw::VersionStore::Version> kept = controller.versions().versions(q);
+    QList<QByteArray> keptBytes;
+    for (const auto& v : kept)
+        keptBytes << *controller.versions().bytes(v);
+    EXPECT_TRUE(keptBytes.contains("BAD now"));
+    EXPECT_TRUE(keptBytes.contains("memory"));
 }
 
 TEST_F(DocumentLayer, TheFirstInPlaceWriteKeepsTheBytesOnDiskAsAVersion)
