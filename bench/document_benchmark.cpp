@@ -222,9 +222,18 @@ QString tenMegabytes()
     return text;
 }
 
-// The peak resident size of this process, in MB.
+// The peak resident size of this process, in MB. Read from VmHWM, which
+// belongs to the address space: getrusage's maxrss survives fork and exec, so
+// a child started by a large parent would report the parent's peak.
 double peakMegabytes()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
