@@ -3,12 +3,12 @@
 // follows the view, typing and caret moves that do not grow with the line).
 
 #include "highlighter_support.h"
+#include "support/painted_rows.h"
 
 #include "platform/base/notifier.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -16,34 +16,7 @@ namespace {
 
 using namespace hltest;
 
-// The viewport rows covered by paint events since the last reset.
-class PaintedRows : public QObject {
-public:
-    explicit PaintedRows(QWidget* viewport)
-        : m_viewport(viewport)
-    {
-        viewport->installEventFilter(this);
-        reset();
-    }
-    void reset() { m_rows.assign(size_t(m_viewport->height()), false); }
-    int count() const { return int(std::count(m_rows.begin(), m_rows.end(), true)); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
-                for (int y = std::max(r.top(), 0); y <= r.bottom() && y < int(m_rows.size()); ++y)
-                    m_rows[size_t(y)] = true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_viewport;
-    std::vector<bool> m_rows;
-};
+using twtest::PaintedRows;
 
 QString numberedLines(int count)
 {

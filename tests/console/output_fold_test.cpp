@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "platform/base/notifier.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -186,6 +188,48 @@ TEST(OutputFold, PhrasesSentAfterAModeChangeContinueTheBookkeeping)
     fresh.handler.filterOutput("val y : int = 2\n# ");
     EXPECT_EQ(t.text(), fresh.text());
     EXPECT_EQ(t.starts(), fresh.starts());
+}
+
+// Re-rendering keeps the user's place: at the end of the transcript the
+// view stays at the end, and scrolled back it keeps the first echo shown.
+TEST(OutputFold, ReRenderingKeepsTheViewAtTheEndOrAtTheFirstEchoShown)
+{
+    Transcript t;
+    t.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+    t.view.setOutputMode(LONGOUTPUT);
+    t.handler.setCanSend(true);
+    t.handler.filterOutput("# ");
+    const int kSent = 60;
+    for (int i = 0; i < kSent; ++i) {
+        t.handler.addCommands(u"let v%1 =\n  %1\n  + 1;;"_qs.arg(i));
+        ASSERT_TRUE(t.handler.filterInput());
+        t.handler.filterOutput(u"val v%1 : int = %1\n# "_qs.arg(i).toLatin1());
+    }
+    QScrollBar* bar = t.view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    auto firstShown = [&] { return t.view.cursorForPosition(QPoint(0, 0)).block().blockNumber(); };
+
+    for (int mode : {SHORTOUTPUT, MEDIUMOUTPUT, LONGOUTPUT, SHORTOUTPUT, LONGOUTPUT}) {
+        SCOPED_TRACE(modeName(mode));
+        t.view.setMode(mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+
+    const int kept = 20;
+    bar->setValue(t.view.document()->findBlock(t.starts().at(kept)).firstLineNumber());
+    ASSERT_EQ(firstShown(), t.view.document()->findBlock(t.starts().at(kept)).blockNumber());
+    ASSERT_LT(bar->value(), bar->maximum());
+    for (int mode : {MEDIUMOUTPUT, SHORTOUTPUT, LONGOUTPUT}) {
+        SCOPED_TRACE(modeName(mode));
+        t.view.setMode(mode);
+        QCoreApplication::processEvents();
+        const int echo = t.view.document()->findBlock(t.starts().at(kept)).blockNumber();
+        // Under the short mode there is no echo: its answer is shown first.
+        EXPECT_EQ(firstShown(), echo);
+    }
 }
 
 // --- Folding -------------------------------------------------------------
