@@ -12,13 +12,13 @@
 #include "core/outputmodes.h"
 #include "core/settings.h"
 #include "platform/base/approot.h"
+#include "support/system_environment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QPlainTextEdit>
-#include <QProcessEnvironment>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -38,15 +38,6 @@ QString phrases()
     for (int i = 0; i < kPhrases; ++i)
         text += QStringLiteral("let v%1 = %1 * 2;;\n").arg(i);
     return text;
-}
-
-QMap<QString, QString> environment()
-{
-    QMap<QString, QString> env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        env.insert(key, system.value(key));
-    return env;
 }
 
 bool spinUntil(const std::function<bool()>& done, int deadlineMs)
@@ -81,7 +72,7 @@ double throughHandler(int mode)
     handler.addCommands(phrases());
     QElapsedTimer clock;
     clock.start();
-    handler.startWithPath(QStringLiteral("Contents/Resources/rodidadideve"), environment(), 1);
+    handler.startWithPath(QStringLiteral("Contents/Resources/rodidadideve"), twtest::systemEnvironment(), 1);
     const bool ok = spinUntil([&] { return handler.currentCommand() == kPhrases && handler.promptShown(); }, 300000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     QPointer<QProcess> child = handler.task();

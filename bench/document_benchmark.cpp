@@ -222,9 +222,18 @@ QString tenMegabytes()
     return text;
 }
 
-// The peak resident size of this process, in MB.
+// The peak resident size of this process, in MB. Read from VmHWM, which
+// belongs to the address space: getrusage's maxrss survives fork and exec, so
+// a child started by a large parent would report the parent's peak.
 double peakMegabytes()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
@@ -258,6 +267,23 @@ protected:
     }
 };
 
+// Factory settings kept in `dir`, no toplevel at start, and the shared
+// controller making document windows, its questions answered by `dialogs`
+// and its versions kept in `dir`.
+tw::DocumentController& documentsIn(const QTemporaryDir& dir, tw::ScriptedDialogService& dialogs)
+{
+    registerFactoryDefaults();
+    tw::SettingsStore::standard().setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+    tw::SettingsStore::standard().setValue(VRNStartToplevelKey, false);
+    loadStandardDefaults(defaultsDictionary);
+    loadSyntaxColors();
+    tw::DocumentController& controller = tw::DocumentController::shared();
+    controller.setDialogService(&dialogs);
+    controller.setDocumentFactory([] { return new TWDocument(); });
+    controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
+    return controller;
+}
+
 // The child's side: opens the file and prints its peak memory.
 int memoryChild(const QString& which, const QString& path)
 {
@@ -278,16 +304,8 @@ int memoryChild(const QString& which, const QString& path)
         return 0;
     }
     QTemporaryDir dir;
-    registerFactoryDefaults();
-    tw::SettingsStore::standard().setFilePath(dir.filePath(QStringLiteral("settings.ini")));
-    tw::SettingsStore::standard().setValue(VRNStartToplevelKey, false);
-    loadStandardDefaults(defaultsDictionary);
-    loadSyntaxColors();
     tw::ScriptedDialogService dialogs;
-    tw::DocumentController& controller = tw::DocumentController::shared();
-    controller.setDialogService(&dialogs);
-    controller.setDocumentFactory([] { return new TWDocument(); });
-    controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
+    tw::DocumentController& controller = documentsIn(dir, dialogs);
     QString error;
     auto* doc = static_cast<TWDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
     QCoreApplication::processEvents();
@@ -408,16 +426,8 @@ int main(int argc, char** argv)
         return 0;
     }
     QTemporaryDir dir;
-    registerFactoryDefaults();
-    tw::SettingsStore::standard().setFilePath(dir.filePath(QStringLiteral("settings.ini")));
-    tw::SettingsStore::standard().setValue(VRNStartToplevelKey, false);
-    loadStandardDefaults(defaultsDictionary);
-    loadSyntaxColors();
     tw::ScriptedDialogService dialogs;
-    tw::DocumentController& controller = tw::DocumentController::shared();
-    controller.setDialogService(&dialogs);
-    controller.setDocumentFactory([] { return new TWDocument(); });
-    controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
+    tw::DocumentController& controller = documentsIn(dir, dialogs);
 
     constexpr int kLines = 50000;
     const struct {

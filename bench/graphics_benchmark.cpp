@@ -6,12 +6,12 @@
 #include "document/twgraphicprotocol.h"
 #include "document/twgraphicserver.h"
 #include "document/twgraphicview.h"
+#include "graphics_bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
@@ -77,11 +77,7 @@ void serveWhile(F work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const twbench::GraphicsBenchEnvironment environment;
     QApplication app(argc, argv);
 
     TWGraphicServer server;

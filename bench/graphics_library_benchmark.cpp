@@ -9,14 +9,13 @@
 #include "document/twconnection.h"
 #include "document/twgraphicserver.h"
 #include "document/twgraphicview.h"
-#include "platform/base/approot.h"
+#include "graphics_bench_support.h"
+#include "support/graphics_toplevel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -72,11 +71,7 @@ void settle(int ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const twbench::GraphicsBenchEnvironment environment;
     QApplication app(argc, argv);
 
     TWGraphicServer server;
@@ -87,12 +82,7 @@ int main(int argc, char** argv)
     server.connection()->setRootObject(&root);
 
     QProcess toplevel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CAMLSERVERNAME"), *name);
-    toplevel.setProcessEnvironment(env);
-    toplevel.setProcessChannelMode(QProcess::MergedChannels);
-    toplevel.setWorkingDirectory(tw::appRootParent());
-    toplevel.start(tw::appResourcePath(QStringLiteral("Contents/Resources/rodidadideve")), {QStringLiteral("0")});
+    twtest::startToplevel(toplevel, name);
     toplevel.write(R"ocaml(#load "graphics.cma";;
 open Graphics;;
 open_graph " 600x400";;

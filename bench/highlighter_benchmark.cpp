@@ -11,12 +11,12 @@
 
 #include "console/twinputview.h"
 #include "core/settings.h"
+#include "support/painted_rows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -60,37 +60,9 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Counts the viewport rows that paint events cover.
-class RowCounter : public QObject {
-public:
-    explicit RowCounter(QWidget* viewport)
-        : m_viewport(viewport)
-    {
-        viewport->installEventFilter(this);
-    }
-    void reset() { m_rows.assign(size_t(std::max(m_viewport->height(), 1)), false); }
-    int rows() const { return int(std::count(m_rows.begin(), m_rows.end(), true)); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
-                for (int y = std::max(r.top(), 0); y <= r.bottom() && y < int(m_rows.size()); ++y)
-                    m_rows[size_t(y)] = true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_viewport;
-    std::vector<bool> m_rows;
-};
-
 struct Pane {
     std::unique_ptr<QPlainTextEdit> edit;
-    std::unique_ptr<RowCounter> counter;
+    std::unique_ptr<twtest::PaintedRows> counter;
 };
 
 Pane makePane(const QString& text, bool bare)
@@ -111,7 +83,7 @@ Pane makePane(const QString& text, bool bare)
     p.edit->show();
     p.edit->setPlainText(text);
     QApplication::processEvents();
-    p.counter = std::make_unique<RowCounter>(p.edit->viewport());
+    p.counter = std::make_unique<twtest::PaintedRows>(p.edit->viewport());
     return p;
 }
 
@@ -152,7 +124,7 @@ void typeAt(Pane& p, int position, Sample& s)
 {
     placeCaret(p, position);
     s.ms.push_back(pass(p, Qt::Key_Z, QStringLiteral("z")));
-    s.rows.push_back(p.counter->rows());
+    s.rows.push_back(p.counter->count());
     send(p.edit.get(), Qt::Key_Backspace, QString());
     QApplication::processEvents();
 }

@@ -75,7 +75,6 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
     });
     m_lastSelection = selection();
     m_plainColour = plainColour();
-    m_view->installEventFilter(this);
     // Scrolling is followed once the view has settled, however many steps.
     m_viewCheck.setSingleShot(true);
     m_viewCheck.setInterval(0);
@@ -86,6 +85,24 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
     auto scrolled = [this] { m_viewCheck.start(); };
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+}
+
+bool TWHighlighter::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_view->viewport() && event->type() == QEvent::Resize)
+        || (watched == m_view && event->type() == QEvent::FontChange)) {
+        m_viewResized = true;
+        m_viewCheck.start();
+    }
+    // The tokens of the pane's own colour carry no range: when that colour
+    // changes they need one, or no longer.
+    if (watched == m_view && event->type() == QEvent::PaletteChange && plainColour() != m_plainColour) {
+        m_plainColour = plainColour();
+        handleColorChange();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TWHighlighter::~TWHighlighter() = default;
@@ -856,15 +873,27 @@ QColor TWHighlighter::plainColour() const
     return active;
 }
 
-bool TWHighlighter::eventFilter(QObject* watched, QEvent* event)
+
+QList<QTextLayout::FormatRange> TWHighlighter::wholeBlockFormats(const QTextBlock& block) const
 {
-    // The tokens of the pane's own colour carry no range: when that colour
-    // changes they need one, or no longer.
-    if (watched == m_view && event->type() == QEvent::PaletteChange && plainColour() != m_plainColour) {
-        m_plainColour = plainColour();
-        handleColorChange();
+    QList<QTextLayout::FormatRange> ranges;
+    if (!block.isValid())
+        return ranges;
+    const qint64 bs = block.position();
+    const qint64 be = bs + block.length() - 1;
+    EntryFormats formats(plainColour());
+    const qsizetype count = m_tokens.size();
+    for (qsizetype ti = m_tokens.partitionPoint([bs](const Token& t) { return t.end() <= bs; }); ti < count; ++ti) {
+        const Token t = m_tokens.at(ti);
+        if (t.begin() >= be)
+            break;
+        const qint64 s = std::max(t.begin(), bs);
+        const qint64 e = std::min(t.end(), be);
+        const QTextCharFormat* format = formats.at(colourEntry(t.kind, t.str, t.depth));
+        if (format && e > s)
+            ranges.append({int(s - bs), int(e - s), *format});
     }
-    return QObject::eventFilter(watched, event);
+    return ranges;
 }
 
 // The window of a long block: around the part of it to be shown when that
@@ -908,12 +937,13 @@ void TWHighlighter::followView()
         if (!block.isValid())
             continue;
         const qint64 ws = block.position() + block.userState();
-        if (block.userState() >= 0 && shown.location >= ws && shown.end() <= ws + size)
+        if (!m_viewResized && block.userState() >= 0 && shown.location >= ws && shown.end() <= ws + size)
             continue;
         m_windowCentre = shown.location + shown.length / 2;
         refreshBlocks(shown.location, shown.location);
         m_windowCentre = -1;
     }
+    m_viewResized = false;
 }
 
 void TWHighlighter::handleColorChange()

@@ -16,7 +16,9 @@
 
 #include <QColor>
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
 #include <vector>
 
@@ -93,11 +95,19 @@ public:
     // (they follow in idle slices), and colouring them all at once.
     bool colouringPending() const { return m_pendingFrom >= 0; }
     void finishColouring();
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The colours of the whole block from the tokens, however long it is and
+    // whether or not its own colours are painted yet: what a printed copy
+    // of the pane needs.
+    QList<QTextLayout::FormatRange> wholeBlockFormats(const QTextBlock& block) const;
 
     // How long the match flash lasts.
     static constexpr int kMatchFlashMilliseconds = 250;
+
+protected:
+    // A pane that grows, or takes a smaller font, shows more of a long line
+    // without scrolling; a change of the pane's own text colour changes
+    // which tokens need a range.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Storage form of a token, 16 bytes (a big file holds millions): the
@@ -187,6 +197,8 @@ private:
     qint64 m_windowCentre = -1;
     QColor m_plainColour;
     QTimer m_viewCheck;
+    // The pane shows more or less than before: windows are made again.
+    bool m_viewResized = false;
     // The blocks holding [m_pendingFrom, m_pendingTo] may still lack their
     // colours; -1 when none.
     qint64 m_pendingFrom = -1;

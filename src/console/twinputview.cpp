@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -175,8 +176,26 @@ QList<TWRange> TWInputView::shownSpans(qint64 minLength) const
             break;
         if (!block.isVisible() || block.length() - 1 <= minLength)
             continue;
-        const int top = int(std::max<qreal>(r.top(), area.top()));
-        const int bottom = int(std::min<qreal>(r.bottom(), area.bottom()));
+        // Points at the middle of the first and last of the block's lines in
+        // the viewport: its top and bottom edges hold the document margin,
+        // where a point is taken as the start or the end of the text.
+        const QTextLayout* lines = block.layout();
+        const qreal origin = r.top() + lines->position().y();
+        int top = -1;
+        int bottom = -1;
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int middle = int(origin + line.y() + line.height() / 2);
+            if (middle < area.top())
+                continue;
+            if (middle > area.bottom())
+                break;
+            if (top < 0)
+                top = middle;
+            bottom = middle;
+        }
+        if (top < 0)
+            continue;
         const int from = cursorForPosition(QPoint(area.left(), top)).position();
         const int to = cursorForPosition(QPoint(area.right(), bottom)).position();
         spans.append({from, std::max(to - from, 0)});

@@ -7,6 +7,7 @@
 
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -343,7 +344,19 @@ void TWOutputView::setMode(int mode)
     QList<int> starts = m_taskHandler->commandStartArray();
     QList<bool> flags = m_taskHandler->expanded();
 
-    if (mode != m_outputMode && !starts.isEmpty()) {
+    // The user's place: the end, or the first echo shown, at the same height
+    // in the pane.
+    const bool rerender = mode != m_outputMode && !starts.isEmpty();
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const qsizetype shown =
+        std::lower_bound(starts.cbegin(), starts.cend(), cursorForPosition(QPoint(0, 0)).position()) - starts.cbegin();
+    const auto lineOf = [this, &starts](qsizetype echo) {
+        return document()->findBlock(starts.at(echo)).firstLineNumber();
+    };
+    const int shownAt = rerender && shown < starts.size() ? lineOf(shown) - bar->value() : 0;
+
+    if (rerender) {
         const qsizetype n = std::min({starts.size(), flags.size(), commands.size()});
         EchoEdit edit(document(), m_taskHandler);
         int delta = 0;
@@ -395,6 +408,10 @@ void TWOutputView::setMode(int mode)
             }
         }
     }
+    if (rerender && atEnd)
+        scrollToEnd();
+    else if (rerender && shown < starts.size())
+        bar->setValue(lineOf(shown) - shownAt);
     m_outputMode = mode;
     m_taskHandler->setCommandStartArray(starts);
     m_taskHandler->setExpanded(flags);

@@ -53,9 +53,20 @@ void TWTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         return;
     }
-    if (edit.known)
-        QPlainTextDocumentLayout::documentChanged(edit.from, edit.removed, edit.added);
     const QTextDocument* doc = document();
+    if (edit.known) {
+        // Qt's layout tells a line that took more or fewer rows by its old
+        // layout, which the new formats have thrown away: the count of rows
+        // it noted is compared instead, and the lines below are painted
+        // again when it moved them.
+        const QTextBlock block = doc->findBlock(edit.from);
+        const int rowsBefore = block.lineCount();
+        QPlainTextDocumentLayout::documentChanged(edit.from, edit.removed, edit.added);
+        if (block.isValid() && rowsBefore > 0 && block.lineCount() != rowsBefore) {
+            emit documentSizeChanged(documentSize());
+            emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+        }
+    }
     int editFrom = -1;
     int editTo = -1;
     if (edit.known) {

@@ -3,6 +3,7 @@
 #include "core/charclass.h"
 #include "core/lexers.h"
 #include "core/scanstate.h"
+#include "core/tokens.h"
 #include "platform/base/graphemes.h"
 
 #include <algorithm>
@@ -306,6 +307,21 @@ IndenterScan::Quoted IndenterScan::quotedString()
     while (!c.atEnd(p))
         ++p;
     return Quoted::Unterminated;
+}
+
+int IndenterScan::braceOrQuotedString()
+{
+    --p;
+    switch (quotedString()) {
+    case Quoted::Complete:
+        return finish(STRING, 1, 1);
+    case Quoted::Unterminated:
+        return finish(OTHER, 1, 0);
+    case Quoted::None:
+        break;
+    }
+    ++p;
+    return finish(LBRACE, 1, 0);
 }
 
 bool IndenterScan::bindingOperator()

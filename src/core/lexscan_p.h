@@ -206,6 +206,10 @@ public:
     // on the sentinel; no quoted string at all is false with p unchanged.
     enum class Quoted { None, Complete, Unterminated };
     Quoted quotedString();
+    // After a "{" that both lexers read alike: a quoted string as one STRING
+    // token, one the text ends inside as an opening OTHER, or else the brace
+    // alone as LBRACE. Ends the token and returns its kind.
+    int braceOrQuotedString();
     // After "let" or "and": a binding operator's symbol characters ("let*",
     // "and+"), taken when present.
     bool bindingOperator();

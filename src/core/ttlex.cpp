@@ -159,17 +159,7 @@ int OCamlLexer::structural()
             ++s.p;
             return s.finish(LOBJECT, 1, 1);
         }
-        --s.p;
-        switch (s.quotedString()) {
-        case IndenterScan::Quoted::Complete:
-            return s.finish(STRING, 1, 1);
-        case IndenterScan::Quoted::Unterminated:
-            return s.finish(OTHER, 1, 0);
-        case IndenterScan::Quoted::None:
-            break;
-        }
-        ++s.p;
-        return s.finish(LBRACE, 1, 0);
+        return s.braceOrQuotedString();
     case u'}':
         return s.finish(RBRACE, 0, 1);
     case u'[':

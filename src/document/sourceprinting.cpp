@@ -52,14 +52,17 @@ QString whyNotStarted(const QPrinter& printer)
     return tw::localized(QStringLiteral("Printer refused")).arg(printer.printerName());
 }
 
-// A copy of the pane's text laid out for the page: the pane's own layout
-// formats (the syntax colours, which are not in the text) come along.
+// A copy of the pane's text laid out for the page, with the syntax colours
+// (which are not in the text). They come from the highlighter's tokens: the
+// pane itself paints a long line's colours only near the caret and the view,
+// and those of lines off the screen may still wait for idle time.
 std::unique_ptr<QTextDocument> pageDocument(const TWInputView& pane, QPrinter& printer, const QSizeF& body)
 {
     std::unique_ptr<QTextDocument> doc(pane.document()->clone());
+    const TWHighlighter* colours = pane.highlighter();
     for (QTextBlock from = pane.document()->firstBlock(), to = doc->firstBlock(); from.isValid() && to.isValid();
          from = from.next(), to = to.next())
-        to.layout()->setFormats(from.layout()->formats());
+        to.layout()->setFormats(colours ? colours->wholeBlockFormats(from) : from.layout()->formats());
     doc->documentLayout()->setPaintDevice(&printer);
     const QFont font = pane.paneFont();
     doc->setDefaultFont(font);

@@ -24,6 +24,7 @@ enum class Answer {
     SendSelection,  // a non-empty selection in the input buffer
     TitlePair,      // enabled, titled by the next effect
     Running,        // enabled while a toplevel runs
+    HasFile,        // enabled once the document has a file
 };
 
 using ItemOutlet = tw::ToolbarItem* (TWDocument::*)() const;
@@ -47,6 +48,8 @@ const Row kRows[] = {
     {"Split Horizontally", "Split Vertically", Answer::TitlePair, nullptr, &VRNSplitHorizontallyKey},
     {"Hide Toolbar", "Show Toolbar", Answer::TitlePair, nullptr, &VRNHideToolbarKey},
     {"Hide Status Bar", "Show Status Bar", Answer::TitlePair, nullptr, &VRNHideStatusbarKey},
+    {"Revert to Saved", nullptr, Answer::HasFile, nullptr, nullptr},
+    {"Browse Versions", nullptr, Answer::HasFile, nullptr, nullptr},
 };
 
 QString text(const char* key)
@@ -80,6 +83,8 @@ bool TWDocument::validateMenuItem(QAction* item)
             return m_inputView && m_inputView->inBuffer() && m_inputView->textCursor().hasSelection();
         case Answer::Running:
             return m_taskHandler && m_taskHandler->isRunning();
+        case Answer::HasFile:
+            return !isUntitled();
         case Answer::TitlePair:
             item->setText(text(readFlag(m_docDictionary, *row.setting) ? row.titleWhenOn : row.title));
             return true;
@@ -98,6 +103,8 @@ void TWDocument::observeMenuState()
         QObject::connect(m_inputView->document(), &QTextDocument::contentsChanged, this,
                          [this] { validateMenus(); });
     }
+    // Save As gives an untitled document its file.
+    QObject::connect(this, &tw::Document::displayNameChanged, this, [this] { validateMenus(); });
     QObject::connect(&tw::DocumentController::shared(), &tw::DocumentController::currentDocumentChanged, this,
                      [this](tw::Document* current) {
                          if (current == this)

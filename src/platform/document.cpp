@@ -273,6 +273,12 @@ bool Document::commitWrite(const QString& path, const QByteArray& bytes, bool ke
     m_versionedPath = path;  // later writes this session replace our own bytes
     m_stamp = FileStamp::written(path, bytes);
     m_declinedChange.reset();
+    // A file the document gets by Save As was never opened: what it holds
+    // now is what Revert goes back to, as though opened from it just now.
+    if (path != m_filePath) {
+        m_openedPath = path;
+        m_openedBytes = bytes;
+    }
     setFile(path);
     documentSaved();
     emit saved();
@@ -577,7 +583,13 @@ void Document::revertToSaved(QObject*)
     const bool differs = m_edited
                          || (wroteOpenedFile() && FileStamp::of(m_filePath).hash != FileStamp::hashOf(*m_openedBytes));
     if (!differs) {
-        revert();
+        // The window and the file hold the text as opened: reading it again
+        // would only lose the caret and the undo history.
+        const bool asOpened = m_openedBytes && m_filePath == m_openedPath
+                              && m_stamp.hash == FileStamp::hashOf(*m_openedBytes)
+                              && FileStamp::of(m_filePath).sameContents(m_stamp);
+        if (!asOpened)
+            revert();
         return;
     }
     dialogs().askRevert(m_window, displayName(), asking<bool>([revert](bool yes) {

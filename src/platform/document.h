@@ -10,7 +10,7 @@
 // changes are never overwritten without asking, and whichever text loses is
 // kept as a version. No autosave runs while one of the document's questions
 // is showing. Revert goes back to the text the file had when the document
-// was opened.
+// was opened, or when Save As gave the document that file.
 
 #include "platform/dialogservice.h"
 #include "platform/filestamp.h"
@@ -178,7 +178,7 @@ private:
     // What the file held when the user last answered Cancel about another
     // program's change: autosaves then wait for a save, close or quit.
     std::optional<FileStamp> m_declinedChange;
-    QString m_openedPath;     // the file the document was opened from
+    QString m_openedPath;     // the file the document was opened from or saved as
     std::optional<QByteArray> m_openedBytes;  // and the bytes it held then
     int m_untitledNumber = 0;
     bool m_edited = false;

@@ -3,10 +3,12 @@
 // follows the view, typing and caret moves that do not grow with the line).
 
 #include "highlighter_support.h"
+#include "support/painted_rows.h"
+
+#include "platform/base/notifier.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -14,34 +16,7 @@ namespace {
 
 using namespace hltest;
 
-// The viewport rows covered by paint events since the last reset.
-class PaintedRows : public QObject {
-public:
-    explicit PaintedRows(QWidget* viewport)
-        : m_viewport(viewport)
-    {
-        viewport->installEventFilter(this);
-        reset();
-    }
-    void reset() { m_rows.assign(size_t(m_viewport->height()), false); }
-    int count() const { return int(std::count(m_rows.begin(), m_rows.end(), true)); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
-                for (int y = std::max(r.top(), 0); y <= r.bottom() && y < int(m_rows.size()); ++y)
-                    m_rows[size_t(y)] = true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_viewport;
-    std::vector<bool> m_rows;
-};
+using twtest::PaintedRows;
 
 QString numberedLines(int count)
 {
@@ -95,6 +70,42 @@ TEST(KeystrokeRepaint, AQuoteThatRecoloursTheLinesBelowRepaintsThem)
     const int painted = rowsPaintedByTyping(*view, rows, inLineFive, '"');
     EXPECT_GE(painted, 10 * lineHeight(*view));
     EXPECT_TRUE(matchesFromScratch(*view));
+}
+
+// In wrap mode, a keystroke that makes its line take a second row moves
+// every line below it: they are painted again.
+TEST(KeystrokeRepaint, ALineThatWrapsOntoASecondRowRepaintsTheLinesBelow)
+{
+    auto view = shownPane(QStringLiteral("x\n") + numberedLines(20));
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    PaintedRows rows(view->viewport());
+    const QTextBlock first = view->document()->firstBlock();
+    int painted = 0;
+    for (int i = 0; i < 500 && first.layout()->lineCount() < 2; ++i)
+        painted = rowsPaintedByTyping(*view, rows, first.length() - 1, 'x');
+    ASSERT_EQ(first.layout()->lineCount(), 2);
+    EXPECT_GT(painted, 10 * lineHeight(*view));
+}
+
+// In wrap mode, a keystroke that makes its line take a second row moves
+// every line below it, and so does the one that takes the row away again:
+// they are painted again.
+TEST(KeystrokeRepaint, ALineThatWrapsOntoASecondRowAndBackRepaintsTheLinesBelow)
+{
+    auto view = shownPane(QStringLiteral("x\n") + numberedLines(20));
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QApplication::processEvents();
+    PaintedRows rows(view->viewport());
+    const QTextBlock first = view->document()->firstBlock();
+    int painted = 0;
+    for (int i = 0; i < 500 && first.layout()->lineCount() < 2; ++i)
+        painted = rowsPaintedByTyping(*view, rows, first.length() - 1, 'x');
+    ASSERT_EQ(first.layout()->lineCount(), 2);
+    EXPECT_GT(painted, 10 * lineHeight(*view)) << "wrapped";
+    painted = rowsPaintedByTyping(*view, rows, first.length() - 1, '\b');
+    ASSERT_EQ(first.layout()->lineCount(), 1);
+    EXPECT_GT(painted, 10 * lineHeight(*view)) << "unwrapped";
 }
 
 // A line of `1 + 1 + ...` about `units` long, ending a phrase.
@@ -159,6 +170,35 @@ TEST(DeferredColouring, TheShownLinesAtOnceAndTheRestInIdleSlices)
     EXPECT_TRUE(matchesFromScratch(*view));
 }
 
+// New syntax colours while colours of an earlier edit still wait, then an
+// undo of that edit and a font change: every line ends in the new colours.
+TEST(DeferredColouring, NewSyntaxColoursUndoAndAFontChangeWhileColoursWait)
+{
+    auto view = shownPane(numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    QTest::keyClicks(view.get(), QStringLiteral("(*"));
+    ASSERT_TRUE(view->highlighter()->colouringPending());
+    for (QColor& c : tabColors)
+        if (c.isValid())
+            c = c.darker(150);
+    tw::Notifier::instance().post(tw::VRNSyntaxColorsChanged);
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->shownRange().end()));
+    ASSERT_TRUE(waitForColours(*view));
+    EXPECT_TRUE(matchesFromScratch(*view));
+
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(view->rawText(), numberedLines(3000));
+    QFont smaller = view->font();
+    smaller.setPointSize(std::max(smaller.pointSize() / 2, 4));
+    view->setFont(smaller);
+    QApplication::processEvents();
+    EXPECT_TRUE(coloursRightIn(*view, 0, view->shownRange().end()));
+    ASSERT_TRUE(waitForColours(*view));
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
 TEST(LongLine, TypingAndCaretMovesOnAHundredKilobyteLineStayQuick)
 {
     auto view = shownPane(longLine(100000));
@@ -199,6 +239,43 @@ TEST(LongLine, TheColouredPartFollowsTheViewWhenItScrolls)
     EXPECT_TRUE(coloursRightIn(*view, shown.first().location, shown.first().end()));
 }
 
+// The characters of the pane's first line that lie inside the viewport,
+// found from the pixels, not from the pane's own reckoning.
+TWRange visibleOfFirstLine(const TWInputView& view)
+{
+    const QRect area = view.viewport()->rect();
+    const int y = QFontMetrics(view.font()).lineSpacing() / 2;
+    const int from = view.cursorForPosition(QPoint(area.left(), y)).position();
+    const int to = view.cursorForPosition(QPoint(area.right(), y)).position();
+    return {from, to - from};
+}
+
+// Scrolled sideways to a part of a long line, or shown wider without any
+// scroll: the coloured part follows what the viewport shows.
+TEST(LongLine, TheColouredPartFollowsWhatTheViewportShows)
+{
+    auto view = shownPane(longLine(100000));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    const qreal advance = QFontMetricsF(view->font()).horizontalAdvance(QLatin1Char('1'));
+    for (const int column : {30000, 1900}) {
+        bar->setValue(int(column * advance));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const TWRange shown = visibleOfFirstLine(*view);
+        ASSERT_GT(shown.location, column - 100);
+        ASSERT_LT(shown.end(), column + 200);
+        EXPECT_TRUE(coloursRightIn(*view, shown.location, shown.end())) << "scrolled to " << column;
+    }
+    view->resize(view->width() * 20, view->height());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const TWRange shown = visibleOfFirstLine(*view);
+    ASSERT_GT(shown.end(), 3100) << "wider than the window round the part shown before";
+    EXPECT_TRUE(coloursRightIn(*view, shown.location, shown.end())) << "grown";
+}
+
 TEST(LongLine, AShortLineStaysColouredWhole)
 {
     const QString text = numberedLines(3) + longLine(10000) + QStringLiteral("\n") + numberedLines(3);
@@ -207,6 +284,44 @@ TEST(LongLine, AShortLineStaysColouredWhole)
     QApplication::processEvents();
     EXPECT_TRUE(coloursRightIn(*view, 0, view->document()->findBlockByNumber(3).position()));
     EXPECT_TRUE(coloursRightIn(*view, view->document()->findBlockByNumber(4).position(), view->textLength()));
+}
+
+// A printed copy takes each block's colours whole from the highlighter: a
+// long line's far end and the lines whose colours still wait for idle time
+// print in their rule's colour like the rest.
+::testing::AssertionResult wholeColoursRight(const TWInputView& view)
+{
+    const QString text = view.rawText();
+    std::vector<QColor> colours(size_t(text.size()));
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        for (const QTextLayout::FormatRange& r : view.highlighter()->wholeBlockFormats(b)) {
+            for (int i = r.start; i < r.start + r.length && b.position() + i < int(colours.size()); ++i)
+                colours[size_t(b.position() + i)] = r.format.foreground().color();
+        }
+    }
+    for (const Token& t : referenceTokens(text)) {
+        for (qint64 i = t.tokenBegin; i < t.tokenEnd; ++i) {
+            if (text.at(i) != QLatin1Char('\n') && colours[size_t(i)] != ruleColour(t))
+                return ::testing::AssertionFailure() << "character " << i << " of " << describe(t) << " has colour "
+                                                     << colours[size_t(i)].name().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PrintedColours, ALongLineAndLinesStillWaitingForTheirColoursComeWhole)
+{
+    auto view = shownPane(longLine(20000) + QStringLiteral("\n") + numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    placeCaret(*view, 0);
+    QApplication::processEvents();
+    ASSERT_FALSE(coloursRightIn(*view, 0, view->document()->firstBlock().length() - 1))
+        << "the pane paints only a window of the long line";
+    EXPECT_TRUE(wholeColoursRight(*view));
+
+    QTest::keyClicks(view.get(), QStringLiteral("(*"));
+    ASSERT_TRUE(view->highlighter()->colouringPending());
+    EXPECT_TRUE(wholeColoursRight(*view));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "platform/base/notifier.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -186,6 +188,48 @@ TEST(OutputFold, PhrasesSentAfterAModeChangeContinueTheBookkeeping)
     fresh.handler.filterOutput("val y : int = 2\n# ");
     EXPECT_EQ(t.text(), fresh.text());
     EXPECT_EQ(t.starts(), fresh.starts());
+}
+
+// Re-rendering keeps the user's place: at the end of the transcript the
+// view stays at the end, and scrolled back it keeps the first echo shown.
+TEST(OutputFold, ReRenderingKeepsTheViewAtTheEndOrAtTheFirstEchoShown)
+{
+    Transcript t;
+    t.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.view));
+    t.view.setOutputMode(LONGOUTPUT);
+    t.handler.setCanSend(true);
+    t.handler.filterOutput("# ");
+    const int kSent = 60;
+    for (int i = 0; i < kSent; ++i) {
+        t.handler.addCommands(u"let v%1 =\n  %1\n  + 1;;"_qs.arg(i));
+        ASSERT_TRUE(t.handler.filterInput());
+        t.handler.filterOutput(u"val v%1 : int = %1\n# "_qs.arg(i).toLatin1());
+    }
+    QScrollBar* bar = t.view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    auto firstShown = [&] { return t.view.cursorForPosition(QPoint(0, 0)).block().blockNumber(); };
+
+    for (int mode : {SHORTOUTPUT, MEDIUMOUTPUT, LONGOUTPUT, SHORTOUTPUT, LONGOUTPUT}) {
+        SCOPED_TRACE(modeName(mode));
+        t.view.setMode(mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+
+    const int kept = 20;
+    bar->setValue(t.view.document()->findBlock(t.starts().at(kept)).firstLineNumber());
+    ASSERT_EQ(firstShown(), t.view.document()->findBlock(t.starts().at(kept)).blockNumber());
+    ASSERT_LT(bar->value(), bar->maximum());
+    for (int mode : {MEDIUMOUTPUT, SHORTOUTPUT, LONGOUTPUT}) {
+        SCOPED_TRACE(modeName(mode));
+        t.view.setMode(mode);
+        QCoreApplication::processEvents();
+        const int echo = t.view.document()->findBlock(t.starts().at(kept)).blockNumber();
+        // Under the short mode there is no echo: its answer is shown first.
+        EXPECT_EQ(firstShown(), echo);
+    }
 }
 
 // --- Folding -------------------------------------------------------------
@@ -397,6 +441,65 @@ TEST(OutputFold, NewOutputColourReachesUnfoldedEchoesUnderTheShortMode)
     EXPECT_EQ(t.colorAt(s1 + 20), QColor(Qt::black)) << "its answer";
     for (int i : {0, 2, 3})
         EXPECT_EQ(t.colorAt(t.starts().at(i)), QColor(Qt::black)) << "no echo, answer " << i;
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Answers arriving in a burst are painted together; the last one shows
+// without any further output, and a pane hidden or closed meanwhile is never
+// left frozen.
+TEST(TranscriptFrames, ABurstIsPaintedOnceItEndsWithoutMoreOutput)
+{
+    // Inside a window, as in a document window.
+    QWidget window;
+    window.resize(500, 300);
+    auto* pane = new TWOutputView(&window);
+    pane->setGeometry(0, 0, 500, 300);
+    TWOutputView& view = *pane;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 50; ++i)
+        view.appendAnswer(u"val x : int = %1\n# "_qs.arg(i));
+    EXPECT_FALSE(view.viewport()->updatesEnabled()) << "the answers after the first are held";
+    counter.paints = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.viewport()->updatesEnabled() && counter.paints > 0; }, 5000));
+    EXPECT_TRUE(view.document()->lastBlock().text() == u"# "_qs);
+
+    // Hidden while answers are held, the pane comes back able to paint.
+    view.appendAnswer(u"val y : int = 1\n# "_qs);
+    view.appendAnswer(u"val z : int = 2\n# "_qs);
+    window.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.viewport()->updatesEnabled(); }, 5000));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    counter.paints = 0;
+    view.viewport()->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+
+    // A pane destroyed while answers are held takes its frame with it.
+    auto gone = std::make_unique<TWOutputView>(&window);
+    gone->show();
+    gone->appendAnswer(u"a\n"_qs);
+    gone->appendAnswer(u"b\n"_qs);
+    gone.reset();
+    QTest::qWait(40);
 }
 
 } // namespace

@@ -6,22 +6,13 @@
 #include "console/twtaskhandler.h"
 #include "core/outputmodes.h"
 #include "support/test_env.h"
+#include "support/system_environment.h"
 
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
-
-QMap<QString, QString> environment()
-{
-    QMap<QString, QString> env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        env.insert(key, system.value(key));
-    return env;
-}
 
 struct Answer {
     QString phrase;
@@ -49,7 +40,7 @@ TEST(QuotedStringsEndToEnd, EachPhraseIsSentWholeAndAnswered)
         text += a.phrase + QLatin1Char('\n');
     handler.addCommands(text);
     ASSERT_EQ(handler.commandArray().size(), qsizetype(std::size(table)));
-    handler.startWithPath(QStringLiteral("Contents/Resources/rodidadideve"), environment(), 1);
+    handler.startWithPath(QStringLiteral("Contents/Resources/rodidadideve"), twtest::systemEnvironment(), 1);
     const QString last = table[std::size(table) - 1].answer;
     const bool answered = twtest::waitUntil([&] { return view.rawText().contains(last) && handler.promptShown(); },
                                             std::chrono::seconds(30));

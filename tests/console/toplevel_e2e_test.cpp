@@ -7,6 +7,7 @@
 #include "platform/base/approot.h"
 #include "platform/base/localized.h"
 #include "support/test_env.h"
+#include "support/system_environment.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -28,15 +28,6 @@
 namespace {
 
 const QString kLauncher = QStringLiteral("Contents/Resources/rodidadideve");
-
-QMap<QString, QString> environment()
-{
-    QMap<QString, QString> env;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        env.insert(key, system.value(key));
-    return env;
-}
 
 // CPU ticks the process has used, from /proc.
 long cpuTicks(qint64 pid)
@@ -75,7 +66,7 @@ protected:
     void startOCaml(int mode = LONGOUTPUT)
     {
         view.setOutputMode(mode);
-        handler.startWithPath(kLauncher, environment(), 1);
+        handler.startWithPath(kLauncher, twtest::systemEnvironment(), 1);
     }
     // A launcher of the test's own, given by its path relative to the
     // application root as the document's launcher is.
@@ -279,7 +270,7 @@ protected:
         text += u"let sentinel = 6 * 7;;\n"_qs;
         view.setOutputMode(LONGOUTPUT);
         handler.addCommands(text);
-        handler.startWithPath(kLauncher, environment(), kind);
+        handler.startWithPath(kLauncher, twtest::systemEnvironment(), kind);
         ASSERT_TRUE(waitFor(u"val sentinel : int = 42\n# "_qs)) << transcript().toStdString();
         for (const Exchange& e : exchanges)
             EXPECT_TRUE(transcript().contains(u"# "_qs + e.phrase + u"\n"_qs + e.answer))
@@ -409,10 +400,10 @@ TEST_F(ToplevelTest, RestartContinuesTheEchoBookkeeping)
 TEST_F(ToplevelTest, StartingAgainLetsTheOldChildGoWithoutReportingItsEnd)
 {
     const QString sleeper = fakeLauncher("echo first\nexec sleep 60\n");
-    handler.startWithPath(sleeper, environment(), 1);
+    handler.startWithPath(sleeper, twtest::systemEnvironment(), 1);
     ASSERT_TRUE(waitFor(u"first"_qs));
     QPointer<QProcess> old = handler.task();
-    handler.startWithPath(fakeLauncher("echo second\n"), environment(), 1);
+    handler.startWithPath(fakeLauncher("echo second\n"), twtest::systemEnvironment(), 1);
     ASSERT_TRUE(waitUntilGone(old)) << "the old child is terminated";
     ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }));
     QCoreApplication::processEvents();
@@ -430,7 +421,7 @@ TEST_F(ToplevelTest, LauncherThatCannotStartIsReportedAndLeavesNothingRunning)
         view.setPlainText(QString());
         ended = 0;
         handler.addCommands(u"1;;\n"_qs);
-        handler.startWithPath(path, environment(), 1);
+        handler.startWithPath(path, twtest::systemEnvironment(), 1);
         ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; })) << path.toStdString();
         EXPECT_FALSE(handler.isRunning());
         EXPECT_TRUE(transcript().contains(tw::localized(u"toplevel not started"_qs))) << transcript().toStdString();
@@ -479,7 +470,7 @@ TEST_F(ToplevelTest, ErrorsAndAnswersArriveInterleavedAndTheLaunchContractHolds)
 TEST_F(ToplevelTest, WritingToAChildThatClosedItsInputDoesNoHarm)
 {
     const QString path = fakeLauncher("exec 0<&-\necho ready\nwhile :; do sleep 1; done\n");
-    handler.startWithPath(path, environment(), 1);
+    handler.startWithPath(path, twtest::systemEnvironment(), 1);
     ASSERT_TRUE(waitFor(u"ready"_qs));
     bool writeFailed = false;
     QObject::connect(handler.task(), &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
@@ -520,7 +511,7 @@ TEST_F(ToplevelTest, TenMegabytesAtOnceKeepTheWindowTakingEvents)
         });
         clock.start();
         ticker.start();
-        handler.startWithPath(path, environment(), 1);
+        handler.startWithPath(path, twtest::systemEnvironment(), 1);
         ASSERT_TRUE(twtest::waitUntil([&] { return ended == 1; }, std::chrono::seconds(120))) << name;
         ticker.stop();
         EXPECT_GE(view.textLength(), kBytes / 100 * 100) << name;

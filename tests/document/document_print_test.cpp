@@ -10,6 +10,7 @@
 #include "platform/scriptedprintpanels.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
@@ -371,4 +372,36 @@ TEST_F(DocumentPrint, OnlyThePagesPickedInTheDialogArePrinted)
         EXPECT_EQ(numbers, c.numbers);
         d->close();
     }
+}
+
+// The pane paints a very long line's colours only around the caret and the
+// view; the printed copy carries them to the line's far end.
+TEST_F(DocumentPrint, AVeryLongLineIsColouredToItsEndOnPaper)
+{
+    QString line;
+    while (line.size() < 20000)
+        line += QStringLiteral("1 + ");
+    QString pdf;
+    TWDocument* d = withText(line + QStringLiteral("1;;"), QStringLiteral("colours.pdf"), &pdf);
+    QTextCursor start(d->inputView()->document());
+    d->inputView()->setTextCursor(start);
+    QCoreApplication::processEvents();
+    d->print(false);
+    const int pages = int(pdfPages(pdf).size());
+    ASSERT_GE(pages, 3);
+    const QString prefix = dir.filePath(QStringLiteral("lastpage"));
+    const QString n = QString::number(pages);
+    poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), n,
+                                         QStringLiteral("-l"), n, QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage page(prefix + QStringLiteral(".ppm"));
+    ASSERT_FALSE(page.isNull());
+    // The numbers print in their colour (blue by default), not in black.
+    int blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.blue() - c.red() > 80)
+                ++blue;
+        }
+    EXPECT_GT(blue, 50);
 }

@@ -59,6 +59,67 @@ TEST_F(DocumentSafety, RevertAfterAnAutosaveRestoresTheTextAsOpened)
     EXPECT_EQ(*controller.versions().bytes(kept.first()), QByteArray("let a = \"caf\xC3\xA9\";;\nlet b = 2;;\n"));
 }
 
+TEST_F(DocumentSafety, AfterASaveAsRevertGoesBackToTheTextAsSavedThen)
+{
+    // A file a document got by Save As was never opened: the text written
+    // then is what Revert goes back to, as if it had been opened from there.
+    for (bool untitled : {true, false}) {
+        SCOPED_TRACE(untitled ? "untitled" : "opened elsewhere");
+        const QString target = dir.filePath(untitled ? QStringLiteral("new.ml") : QStringLiteral("copy.ml"));
+        TWDocument* d = untitled ? newDocument() : open(file(QStringLiteral("orig.ml"), "let o = 0;;\n"));
+        type(d, QStringLiteral("let a = 1;;\n"));
+        ASSERT_TRUE(saveAs(d, target));
+        const QByteArray saved = contents(target);
+        const QString savedText = d->inputView()->rawText();
+
+        controller.setAutosaveDelay(20);
+        type(d, QStringLiteral("let b = 2;;\n"));
+        ASSERT_TRUE(twtest::waitUntil([&] { return !d->isDocumentEdited(); }));
+        controller.setAutosaveDelay(60000);
+        const QByteArray autosaved = contents(target);
+        ASSERT_NE(autosaved, saved);
+
+        dialogs.asked.clear();
+        dialogs.queueRevert(true);
+        d->revertToSaved(nullptr);
+        ASSERT_TRUE(twtest::waitUntil([&] { return d->inputView()->rawText() == savedText; }));
+        EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("revert")});
+        EXPECT_EQ(contents(target), saved);
+        EXPECT_FALSE(d->isDocumentEdited());
+        const auto kept = controller.versions().versions(target);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(*controller.versions().bytes(kept.first()), autosaved);
+        controller.closeAllDocuments();
+    }
+}
+
+TEST_F(DocumentSafety, RevertWithNothingToGoBackToChangesNothing)
+{
+    // The file holds the text as opened (or as saved by a Save As) and the
+    // window holds it unedited: no question, no new read, the caret stays.
+    for (bool untitled : {true, false}) {
+        SCOPED_TRACE(untitled ? "saved as" : "opened");
+        TWDocument* d = nullptr;
+        if (untitled) {
+            d = newDocument();
+            type(d, QStringLiteral("let a = 1;;\nlet b = 2;;\n"));
+            ASSERT_TRUE(saveAs(d, dir.filePath(QStringLiteral("n.ml"))));
+        } else {
+            d = open(file(QStringLiteral("o.ml"), "let a = 1;;\nlet b = 2;;\n"));
+        }
+        QTextCursor caret = d->inputView()->textCursor();
+        caret.setPosition(15);
+        d->inputView()->setTextCursor(caret);
+        const QStringList before = dialogs.asked;
+        d->revertToSaved(nullptr);
+        twtest::waitUntil([] { return false; }, std::chrono::milliseconds(30));
+        EXPECT_EQ(dialogs.asked, before);
+        EXPECT_EQ(d->inputView()->textCursor().position(), 15);
+        EXPECT_FALSE(d->isDocumentEdited());
+        controller.closeAllDocuments();
+    }
+}
+
 TEST_F(DocumentSafety, ACancelledSaveAsKeepsTheEncoding)
 {
     const QString p = file(QStringLiteral("enc.ml"), "let a = 1;;\n");

@@ -8,6 +8,7 @@
 #include "document/twgraphicview.h"
 #include "document/twwindow.h"
 #include "platform/base/approot.h"
+#include "support/graphics_toplevel.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -29,17 +30,9 @@ class Toplevel {
 public:
     Toplevel(int kind, const std::optional<QString>& serverName)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("CAMLSERVERNAME"));
-        if (serverName)
-            env.insert(QStringLiteral("CAMLSERVERNAME"), *serverName);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setWorkingDirectory(tw::appRootParent());
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(tw::appResourcePath(QStringLiteral("Contents/Resources/rodidadideve")),
-                        {QString::number(kind)});
+        twtest::startToplevel(m_process, serverName, kind);
     }
     ~Toplevel()
     {

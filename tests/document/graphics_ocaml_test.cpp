@@ -7,8 +7,8 @@
 #include "document/twgraphicserver.h"
 #include "document/twgraphicview.h"
 #include "document/twwindow.h"
-#include "platform/base/approot.h"
 #include "ocaml_graphics_client.h"
+#include "support/graphics_toplevel.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -44,7 +44,7 @@ Printf.printf "EVENT %Ld %Ld %Ld %Ld\n%!" (Bytes.get_int64_le e 1) (Bytes.get_in
 
 TEST(GraphicsOCamlTest, ToplevelDrawsAndReadsAnEvent)
 {
-    const QString launcher = tw::appResourcePath(QStringLiteral("Contents/Resources/rodidadideve"));
+    const QString launcher = twtest::toplevelLauncher();
     ASSERT_TRUE(QFileInfo(launcher).isExecutable()) << launcher.toStdString();
 
     TWGraphicServer server;
@@ -53,14 +53,9 @@ TEST(GraphicsOCamlTest, ToplevelDrawsAndReadsAnEvent)
     TWGraphicView* view = server.serverObject();
 
     QProcess toplevel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CAMLSERVERNAME"), *name);
-    toplevel.setProcessEnvironment(env);
-    toplevel.setProcessChannelMode(QProcess::MergedChannels);
-    toplevel.setWorkingDirectory(tw::appRootParent());
     QByteArray output;
     QObject::connect(&toplevel, &QProcess::readyReadStandardOutput, [&] { output += toplevel.readAllStandardOutput(); });
-    toplevel.start(launcher, {QStringLiteral("0")});
+    twtest::startToplevel(toplevel, name);
     ASSERT_TRUE(twtest::waitUntil([&] { return toplevel.state() == QProcess::Running; }));
     toplevel.write(kPhrases);
 

@@ -4,7 +4,7 @@
 // a recorder that keeps the pictures sent.
 
 #include "document/twconnection.h"
-#include "platform/base/approot.h"
+#include "support/graphics_toplevel.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -94,14 +94,9 @@ TEST(GraphicsPrimitives, SmallPicturesDrawnByTheLibrary)
     };
 
     QProcess toplevel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CAMLSERVERNAME"), QStringLiteral("TarnwickServer77"));
-    toplevel.setProcessEnvironment(env);
-    toplevel.setProcessChannelMode(QProcess::MergedChannels);
-    toplevel.setWorkingDirectory(tw::appRootParent());
     QByteArray output;
     QObject::connect(&toplevel, &QProcess::readyReadStandardOutput, [&] { output += toplevel.readAllStandardOutput(); });
-    toplevel.start(tw::appResourcePath(QStringLiteral("Contents/Resources/rodidadideve")), {QStringLiteral("0")});
+    twtest::startToplevel(toplevel, QStringLiteral("TarnwickServer77"));
     QByteArray phrases = kPrelude;
     for (const auto& c : cases)
         phrases += QByteArray("set_color black;;\nclear_graph ();;\n") + c.phrases + "\ndump \"" + c.tag + "\" 7 "

@@ -43,11 +43,12 @@ TEST_F(MenuValidation, CommandsFollowTheToplevelAsTheToolbarItemsDo)
         bool enabled[std::size(items)];
     };
     const State states[] = {
-        {"just opened", [] {}, {false, false, false, true, true, true, true}},
-        {"started", [&] { d->startProcess(); }, {true, true, false, true, true, true, true}},
-        {"stopped", [&] { d->stopProcess(nullptr); }, {false, false, true, true, true, true, true}},
-        {"cleared", [&] { d->clearOutputView(nullptr); }, {false, false, false, true, true, true, true}},
-        {"started again", [&] { d->startProcess(); }, {true, true, false, true, true, true, true}},
+        // Untitled: nothing to revert to.
+        {"just opened", [] {}, {false, false, false, true, true, true, false}},
+        {"started", [&] { d->startProcess(); }, {true, true, false, true, true, true, false}},
+        {"stopped", [&] { d->stopProcess(nullptr); }, {false, false, true, true, true, true, false}},
+        {"cleared", [&] { d->clearOutputView(nullptr); }, {false, false, false, true, true, true, false}},
+        {"started again", [&] { d->startProcess(); }, {true, true, false, true, true, true, false}},
     };
     for (const State& s : states) {
         s.enter();
@@ -58,6 +59,21 @@ TEST_F(MenuValidation, CommandsFollowTheToplevelAsTheToolbarItemsDo)
         }
     }
     d->stopProcess(nullptr);
+}
+
+TEST_F(MenuValidation, RevertAndVersionsWaitForAFile)
+{
+    TWDocument* untitled = newDocument();
+    for (const char* name : {"Revert to Saved", "Browse Versions"}) {
+        EXPECT_FALSE(item(untitled, name)->isEnabled()) << name;
+        EXPECT_FALSE(untitled->validateMenuItem(item(untitled, name))) << name;
+    }
+    // Saved under a name, it has one: the menus follow without being opened.
+    ASSERT_TRUE(saveAs(untitled, dir.filePath(QStringLiteral("named.ml"))));
+    TWDocument* opened = open(file(QStringLiteral("opened.ml"), "let a = 1;;\n"));
+    for (TWDocument* d : {untitled, opened})
+        for (const char* name : {"Revert to Saved", "Browse Versions"})
+            EXPECT_TRUE(item(d, name)->isEnabled()) << name;
 }
 
 TEST_F(MenuValidation, AToolbarItemThatWasNeverMadeDisablesItsCommand)

@@ -35,6 +35,25 @@ T* shownDialog()
     return found;
 }
 
+// A save panel for ".ml" files in `folder`, put up over `home`; `chosen` is
+// its answer once `done`.
+struct MlSaveQuestion {
+    tw::SavePanel panel;
+    bool done = false;
+    QString chosen;
+
+    QFileDialog* ask(tw::QtDialogService& service, QWidget& home, const QString& folder)
+    {
+        panel.allowedFileTypes = {QStringLiteral("ml")};
+        panel.directory = folder;
+        service.chooseSaveLocation(&home, panel, [this](const QString& p) {
+            chosen = p;
+            done = true;
+        });
+        return shownDialog<QFileDialog>();
+    }
+};
+
 TEST(QtDialogs, SaveChangesAnswersFollowTheButtons)
 {
     tw::QtDialogService service;
@@ -108,28 +127,20 @@ TEST(QtDialogs, AddedExtensionNamingAnExistingFileIsAskedAbout)
     QWidget home;
     home.show();
     for (const bool replace : {false, true}) {
-        tw::SavePanel panel;
-        panel.allowedFileTypes = {QStringLiteral("ml")};
-        panel.directory = dir.path();
-        bool done = false;
-        QString chosen;
-        service.chooseSaveLocation(&home, panel, [&](const QString& p) {
-            chosen = p;
-            done = true;
-        });
-        QFileDialog* dialog = shownDialog<QFileDialog>();
+        MlSaveQuestion question;
+        QFileDialog* dialog = question.ask(service, home, dir.path());
         ASSERT_TRUE(dialog);
         dialog->selectFile(dir.filePath(QStringLiteral("notes.txt")));
         QMetaObject::invokeMethod(dialog, "accept");
         QMessageBox* box = shownDialog<QMessageBox>();
         ASSERT_TRUE(box);
-        EXPECT_FALSE(done);
+        EXPECT_FALSE(question.done);
         EXPECT_TRUE(box->text().contains(QStringLiteral("notes.txt.ml")));
         for (QAbstractButton* b : box->buttons())
             if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == replace)
                 b->click();
-        ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
-        EXPECT_EQ(chosen, replace ? dir.filePath(QStringLiteral("notes.txt.ml")) : QString());
+        ASSERT_TRUE(twtest::waitUntil([&] { return question.done; }));
+        EXPECT_EQ(question.chosen, replace ? dir.filePath(QStringLiteral("notes.txt.ml")) : QString());
     }
 }
 
@@ -145,16 +156,8 @@ TEST(QtDialogs, ReplacingAnExistingFileIsAskedFromTheEventLoop)
     tw::QtDialogService service;
     QWidget home;
     home.show();
-    tw::SavePanel panel;
-    panel.allowedFileTypes = {QStringLiteral("ml")};
-    panel.directory = dir.path();
-    bool done = false;
-    QString chosen;
-    service.chooseSaveLocation(&home, panel, [&](const QString& p) {
-        chosen = p;
-        done = true;
-    });
-    QFileDialog* dialog = shownDialog<QFileDialog>();
+    MlSaveQuestion question;
+    QFileDialog* dialog = question.ask(service, home, dir.path());
     ASSERT_TRUE(dialog);
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "keep");
@@ -180,12 +183,12 @@ TEST(QtDialogs, ReplacingAnExistingFileIsAskedFromTheEventLoop)
             // Back in the panel, which is still up.
             ASSERT_TRUE(twtest::waitUntil([&] { return !box->isVisible(); }));
             twtest::waitUntil([] { return false; }, std::chrono::milliseconds(30));
-            EXPECT_FALSE(done);
+            EXPECT_FALSE(question.done);
             EXPECT_TRUE(dialog->isVisible());
         }
     }
-    ASSERT_TRUE(twtest::waitUntil([&] { return done; }));
-    EXPECT_EQ(chosen, existing);
+    ASSERT_TRUE(twtest::waitUntil([&] { return question.done; }));
+    EXPECT_EQ(question.chosen, existing);
 }
 
 TEST(QtDialogs, VersionListShowsWholeLabelsAndAnswersWithTheRow)

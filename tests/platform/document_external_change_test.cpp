@@ -9,6 +9,7 @@
 #include "platform/safewrite.h"
 #include "platform/scripteddialogservice.h"
 #include "platform/versionstore.h"
+#include "platform/document_controller_fixture.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -59,60 +60,11 @@ public:
     }
 };
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using twtest::contents;
+using twtest::write;
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-class ExternalChange : public ::testing::Test {
+class ExternalChange : public twtest::DocumentControllerTest<TextDocument, 60000> {
 protected:
-    tw::DocumentController& controller = tw::DocumentController::shared();
-    tw::ScriptedDialogService dialogs;
-    QTemporaryDir dir;
-    int quits = 0;
-
-    void SetUp() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(&dialogs);
-        controller.setDocumentFactory([] { return new TextDocument(); });
-        controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
-        controller.setAutosaveDelay(60000);
-        controller.setQuitHandler([this] { ++quits; });
-        controller.setTerminationCheck({});
-        controller.setFileWriter({});
-    }
-
-    void TearDown() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(nullptr);
-        controller.setFileWriter({});
-    }
-
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString p = dir.filePath(name);
-        write(p, bytes);
-        return p;
-    }
-
-    TextDocument* open(const QString& path)
-    {
-        QString error;
-        auto* d = static_cast<TextDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
-        EXPECT_TRUE(d) << error.toStdString();
-        return d;
-    }
-
     QList<QByteArray> versions(const QString& path)
     {
         QList<QByteArray> out;

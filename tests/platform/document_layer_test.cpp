@@ -6,6 +6,7 @@
 #include "platform/documentwindow.h"
 #include "platform/scripteddialogservice.h"
 #include "platform/versionstore.h"
+#include "platform/document_controller_fixture.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -65,58 +66,11 @@ public:
     }
 };
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using twtest::contents;
+using twtest::write;
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-class DocumentLayer : public ::testing::Test {
+class DocumentLayer : public twtest::DocumentControllerTest<PlainDocument, 20> {
 protected:
-    tw::DocumentController& controller = tw::DocumentController::shared();
-    tw::ScriptedDialogService dialogs;
-    QTemporaryDir dir;
-    int quits = 0;
-
-    void SetUp() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(&dialogs);
-        controller.setDocumentFactory([] { return new PlainDocument(); });
-        controller.setVersionStore(std::make_unique<tw::VersionStore>(dir.filePath(QStringLiteral("versions"))));
-        controller.setAutosaveDelay(20);
-        controller.setQuitHandler([this] { ++quits; });
-        controller.setTerminationCheck({});
-    }
-
-    void TearDown() override
-    {
-        controller.closeAllDocuments();
-        controller.setDialogService(nullptr);
-    }
-
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString p = dir.filePath(name);
-        write(p, bytes);
-        return p;
-    }
-
-    PlainDocument* open(const QString& path)
-    {
-        QString error;
-        auto* d = static_cast<PlainDocument*>(controller.openDocumentWithContentsOfFile(path, &error));
-        EXPECT_TRUE(d) << error.toStdString();
-        return d;
-    }
-
     bool gone(QPointer<tw::Document> d)
     {
         // Outside a running event loop deferred deletes wait to be asked for.
@@ -376,11 +330,21 @@ TEST_F(DocumentLayer, RevertReadsTheFileAgainAfterAsking)
     ASSERT_TRUE(twtest::waitUntil([&] { return d->text == QStringLiteral("disk"); }));
     EXPECT_FALSE(d->isDocumentEdited());
 
-    // A file that no longer reads keeps the text and says so (a document
-    // saved under a new name goes back to what that file holds).
+    // A file that no longer reads keeps the text and says so (before our
+    // first write, Revert reads what the file holds now).
+    PlainDocument* bad = open(file(QStringLiteral("s.ml"), "first"));
+    write(bad->filePath(), "BAD now");
+    bad->edit(QStringLiteral("memory"));
+    dialogs.queueRevert(true);
+    bad->revertToSaved(nullptr);
+    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.errors.size() == 1; }));
+    EXPECT_EQ(bad->text, QStringLiteral("memory"));
+
+    // A document saved under a new name goes back to the text saved then,
+    // over whatever the file holds now, which is kept as a version.
     auto* saved = static_cast<PlainDocument*>(controller.newDocument());
     saved->edit(QStringLiteral("first"));
-    const QString q = dir.filePath(QStringLiteral("s.ml"));
+    const QString q = dir.filePath(QStringLiteral("t.ml"));
     dialogs.queueSave(q);
     bool done = false;
     saved->save(tw::Document::SaveOperation::Save, [&](bool) { done = true; });
@@ -389,8 +353,15 @@ TEST_F(DocumentLayer, RevertReadsTheFileAgainAfterAsking)
     saved->edit(QStringLiteral("memory"));
     dialogs.queueRevert(true);
     saved->revertToSaved(nullptr);
-    ASSERT_TRUE(twtest::waitUntil([&] { return dialogs.errors.size() == 1; }));
-    EXPECT_EQ(saved->text, QStringLiteral("memory"));
+    ASSERT_TRUE(twtest::waitUntil([&] { return saved->text == QStringLiteral("first"); }));
+    EXPECT_EQ(contents(q), QByteArray("first"));
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    const QList<tw::VersionStore::Version> kept = controller.versions().versions(q);
+    QList<QByteArray> keptBytes;
+    for (const auto& v : kept)
+        keptBytes << *controller.versions().bytes(v);
+    EXPECT_TRUE(keptBytes.contains("BAD now"));
+    EXPECT_TRUE(keptBytes.contains("memory"));
 }
 
 TEST_F(DocumentLayer, TheFirstInPlaceWriteKeepsTheBytesOnDiskAsAVersion)
