@@ -109,7 +109,11 @@ private:
 
     void widen()
     {
-        m_units.assign(m_bytes.begin(), m_bytes.end());
+        // The gap keeps its place; only the units around it are copied.
+        const size_t tail = m_bytes.size() - size_t(m_gapStart + m_gapLen);
+        m_units.resize(m_bytes.size());
+        std::copy_n(m_bytes.data(), m_gapStart, m_units.data());
+        std::copy_n(m_bytes.data() + m_gapStart + m_gapLen, tail, m_units.data() + m_gapStart + m_gapLen);
         m_bytes = RecordVector<unsigned char>();
         m_wide = true;
     }
