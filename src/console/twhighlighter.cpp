@@ -81,7 +81,18 @@ TWHighlighter::TWHighlighter(TWInputView* textView)
     connect(&m_viewCheck, &QTimer::timeout, this, &TWHighlighter::followView);
     m_colourSlice.setSingleShot(true);
     m_colourSlice.setInterval(0);
-    connect(&m_colourSlice, &QTimer::timeout, this, [this] { colourPending(kSliceMs); });
+    connect(&m_colourSlice, &QTimer::timeout, this, [this] {
+        // An edit ran in this same turn of the event loop, which reaches
+        // its timers after the edit and its repaint: the slice waits for
+        // the next turn, so that the window does not stay blocked for the
+        // two together.
+        if (m_sliceWaitsATurn) {
+            m_sliceWaitsATurn = false;
+            m_colourSlice.start();
+            return;
+        }
+        colourPending(kSliceMs);
+    });
     auto scrolled = [this] { m_viewCheck.start(); };
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
@@ -198,6 +209,7 @@ void TWHighlighter::relexAndColour()
     if (covered && change.head == change.oldEnd && change.head == change.newEnd)
         return;
     const qint64 deplacement = m_text.size() - oldLen;
+    m_sliceWaitsATurn = true;
     shiftPending(change, deplacement);
     const TWRange recolour = relex(change.head, change.oldEnd, deplacement);
     m_note = {recolour.location, recolour.end(), deplacement, true};

@@ -204,6 +204,7 @@ private:
     qint64 m_pendingFrom = -1;
     qint64 m_pendingTo = -1;
     QTimer m_colourSlice;
+    bool m_sliceWaitsATurn = false;
 
     qint64 m_lexerCalls = 0;
     qint64 m_resyncComparisons = 0;
