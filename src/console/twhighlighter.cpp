@@ -597,6 +597,15 @@ qint64 TWHighlighter::stringOpenedAt(const Token& t, qint64 pos) const
     return t.brace ? stringCodeOpenedBy(m_text.mid(pos, t.length)) : 1;
 }
 
+void TWHighlighter::stateBefore(qsizetype index, qint64& str, qint64& depth) const
+{
+    if (index > 0) {
+        const Token before = m_tokens.at(index - 1);
+        str = before.str;
+        depth = before.depth;
+    }
+}
+
 // setTokenStateAtIndex for i = start, start + 1, ... until a token at or
 // after `lexedEnd` keeps its state; returns where it stopped, and gives the
 // phrase terminators among the tokens it went over. It also stops, setting
@@ -610,11 +619,7 @@ qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qi
 {
     qint64 str = 0;
     qint64 depth = 0;
-    if (start > 0) {
-        const Token before = m_tokens.at(start - 1);
-        str = before.str;
-        depth = before.depth;
-    }
+    stateBefore(start, str, depth);
     lexAgain = false;
     return m_tokens.scanFrom(start, [&](qsizetype i, Token& t, qint64 shift) {
         const qint64 begin = t.pos + shift;
@@ -643,11 +648,7 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
 {
     qint64 str = 0;
     qint64 depth = 0;
-    if (index > 0) {
-        const Token before = m_tokens.at(index - 1);
-        str = before.str;
-        depth = before.depth;
-    }
+    stateBefore(index, str, depth);
     Token t = m_tokens.at(index);
     stepState(t.kind, str, depth, [&] { return stringOpenedAt(t, t.begin()); });
     if (t.str == str && t.depth == depth)

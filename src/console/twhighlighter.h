@@ -149,6 +149,7 @@ private:
     void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, tw::detail::RecordVector<Token>& fresh,
                  qsizetype& resyncIndex);
     qint64 stringOpenedAt(const Token& t, qint64 pos) const;
+    void stateBefore(qsizetype index, qint64& str, qint64& depth) const;
     qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
                               std::vector<Terminator>& terminators);
     void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
