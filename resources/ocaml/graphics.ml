@@ -1107,7 +1107,7 @@ let make_image m =
 let dump_image img = Array.init img.ih (fun r -> Array.sub img.pixels (r * img.iw) img.iw)
 
 let create_image iw ih =
-  if iw < 0 || ih < 0 then invalid_arg "Graphics.create_image: negative size";
+  check_extent "create_image" iw ih;
   { iw; ih; pixels = Array.make (iw * ih) black }
 
 let draw_image img x y =

@@ -51,6 +51,24 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Asked for offsets in increasing order, tells whether the compiler reads the
+// text on both sides of one as parts of a single token ("~x" and ":", say);
+// each token of the text is read once.
+class TokenInteriorCheck {
+public:
+    TokenInteriorCheck(QStringView text, Dialect dialect) : m_scanner(text, dialect) {}
+    bool inside(qsizetype offset)
+    {
+        while (m_token.end <= offset && m_scanner.next(m_token)) {
+        }
+        return m_token.begin < offset && offset < m_token.end;
+    }
+
+private:
+    LexicalScanner m_scanner;
+    LexicalToken m_token{-1, -1};
+};
+
 std::vector<LexicalToken> lexicalTokens(QStringView text, Dialect dialect);
 
 // Both texts cut into tokens with the same texts, in the same order.

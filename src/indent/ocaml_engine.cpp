@@ -91,8 +91,7 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
     const qsizetype maxTokens = text.size() + 1;
     // Alongside, the compiler's own reading of the text tells which
     // neighbours must stay together.
-    tw::indent::LexicalScanner compiler(text, kDialect);
-    tw::indent::LexicalToken word{-1, -1};
+    tw::indent::TokenInteriorCheck compiler(text, kDialect);
     qsizetype previousEnd = -1;  // UTF-16 end of the previous token
     bool tooMany = false;
     m_manyBreaks.clear();
@@ -109,11 +108,8 @@ std::optional<QString> TWOCamlIndenter::run(const QString& text)
             break;
         }
         const qsizetype begin = scanUtf16Offset(token_begin);
-        if (previousEnd >= 0 && previousEnd == begin) {
-            while (word.end <= previousEnd && compiler.next(word)) {
-            }
-            tt_tokenArray.back().gluedToNext = word.begin < previousEnd && previousEnd < word.end;
-        }
+        if (previousEnd >= 0 && previousEnd == begin)
+            tt_tokenArray.back().gluedToNext = compiler.inside(previousEnd);
         previousEnd = scanUtf16Offset(token_end);
         tt_tokenArray.push_back({uint32_t(kind), uint32_t(::leading), uint32_t(::trailing), 0, 0,
                                  breaks, uint32_t(begin), uint32_t(previousEnd - begin)});

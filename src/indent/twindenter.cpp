@@ -82,15 +82,11 @@ TWIndenter::Engine::Engine(const QString& text, int tabVal, bool indentAfterIn, 
     m_tokens.erase(end, m_tokens.end());
     // The positions of the scan that made the tokens are still at hand.
     m_gluedToNext.assign(m_tokens.size(), false);
-    tw::indent::LexicalScanner compiler(m_text, kDialect);
-    tw::indent::LexicalToken word{-1, -1};
+    tw::indent::TokenInteriorCheck compiler(m_text, kDialect);
     for (std::size_t i = 0; i + 1 < m_tokens.size(); ++i) {
         const qsizetype join = scanUtf16Offset(m_tokens[i].end);
-        if (join != scanUtf16Offset(m_tokens[i + 1].begin))
-            continue;
-        while (word.end <= join && compiler.next(word)) {
-        }
-        m_gluedToNext[i] = word.begin < join && join < word.end;
+        if (join == scanUtf16Offset(m_tokens[i + 1].begin))
+            m_gluedToNext[i] = compiler.inside(join);
     }
     la = m_tokens.empty() ? 0 : m_tokens.front().kind;
     result.reserve(text.size() + text.size() / 4);

@@ -98,4 +98,13 @@ TEST(LexicalCheck, JoinsCleanly)
             << QString::fromUtf16(j.left).toStdString() << " " << QString::fromUtf16(j.right).toStdString();
 }
 
+TEST(LexicalCheck, TokenInteriorAnswersInOrder)
+{
+    // "f~x:1" is "f" "~x:" "1", then a comment from offset 6.
+    tw::indent::TokenInteriorCheck check(u"f~x:1 (* c *)", Dialect::OCaml);
+    const bool expected[] = {false, false, true, true, false, false, false, true, true};
+    for (qsizetype offset = 0; offset < 9; ++offset)
+        EXPECT_EQ(check.inside(offset), expected[offset]) << offset;
+}
+
 } // namespace
