@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -54,9 +55,6 @@ constexpr qint64 kLongBlock = 2048;
 constexpr int kImmediateBlocks = 400;
 constexpr int kSliceBlocks = 200;
 constexpr qint64 kSliceMs = 4;
-
-// The most tokens the first fill of a text makes room for at once.
-constexpr qint64 kReservedTokens = qint64(1) << 26;
 
 } // namespace
 
@@ -371,7 +369,6 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
 {
     if (m_text.size() == 0) {
         m_tokens.clear();
-        m_terminators.clear();
         return {0, 0};
     }
     const qsizetype oldCount = m_tokens.size();
@@ -391,12 +388,7 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
         }
     }
 
-    tw::detail::RecordVector<Token> fresh;
-    // The first fill of a big text: room for a token per unit, the most
-    // there can be, so that the list never grows by copying (which would
-    // hold it twice for a moment); the room not filled is never touched.
-    if (oldCount == 0 && m_text.size() <= kReservedTokens)
-        fresh.reserve(size_t(m_text.size()));
+    tw::detail::TokenStore::Fresh fresh;
     qsizetype resync = oldCount;
     const qint64 state = start > 0 ? m_tokens.at(start - 1).str : 0;
     lexFrom(pos, state, std::max(firstShifted, start), to + deplacement, fresh, resync);
@@ -405,31 +397,28 @@ TWRange TWHighlighter::relex(qint64 from, qint64 to, qint64 deplacement)
     qint64 oldBefore = resync > 0 && resync < oldCount ? m_tokens.at(resync - 1).str : 0;
     // A deletion at the very start can line up at once: nothing is lexed,
     // but the old tokens before the resynchronisation point still go.
-    if (oldCount == 0)
-        m_tokens.adopt(std::move(fresh));
-    else if (!fresh.empty() || resync > start)
-        m_tokens.replace(start, resync - start, fresh);
+    qsizetype lexedEnd = start + fresh.size();
+    if (!fresh.empty() || resync > start)
+        m_tokens.replace(start, resync - start, std::move(fresh));
 
-    qsizetype lexedEnd = oldCount == 0 ? m_tokens.size() : start + qsizetype(fresh.size());
-    std::vector<Terminator> rebuilt;
     qsizetype end = start;
     for (;;) {
         bool lexAgain = false;
-        end = propagateStates(end, lexedEnd, oldBefore, lexAgain, rebuilt);
+        end = propagateStates(end, lexedEnd, oldBefore, lexAgain);
         if (!lexAgain)
             break;
         // An old token whose string state before it changed is lexed
         // again where the lexer would cut it otherwise.
         const qint64 now = end > 0 ? m_tokens.at(end - 1).str : 0;
         const qint64 begin = m_tokens.posAt(end);
-        tw::detail::RecordVector<Token> again;
+        tw::detail::TokenStore::Fresh again;
         qsizetype resyncAgain = m_tokens.size();
         lexFrom(begin, now, end, begin + 1, again, resyncAgain);
         oldBefore = resyncAgain < m_tokens.size() ? m_tokens.at(resyncAgain - 1).str : 0;
-        m_tokens.replace(end, resyncAgain - end, again);
-        lexedEnd = end + qsizetype(again.size());
+        lexedEnd = end + again.size();
+        m_tokens.replace(end, resyncAgain - end, std::move(again));
     }
-    updateTerminators(pos, to, deplacement, start, end, rebuilt);
+    m_tokens.settle();
     return {start, end - start};
 }
 
@@ -462,7 +451,7 @@ struct ScanRelease {
 } // namespace
 
 void TWHighlighter::lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart,
-                            tw::detail::RecordVector<Token>& fresh, qsizetype& resyncIndex)
+                            tw::detail::TokenStore::Fresh& fresh, qsizetype& resyncIndex)
 {
     ScanRelease release;
     ColouringStringState takenState = stringStateOfCode(state).value_or(ColouringStringState());
@@ -607,41 +596,58 @@ void TWHighlighter::stateBefore(qsizetype index, qint64& str, qint64& depth) con
 }
 
 // setTokenStateAtIndex for i = start, start + 1, ... until a token at or
-// after `lexedEnd` keeps its state; returns where it stopped, and gives the
-// phrase terminators among the tokens it went over. It also stops, setting
-// `lexAgain`, at an old token whose string state before it changed where
-// that changes how the lexer cuts it; `oldBefore` is the state the old
-// tokens were lexed after. One pass over the stored records: opening a
-// comment at the top of a long text re-states every later token at once,
-// and that must stay a few milliseconds.
-qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
-                                         std::vector<Terminator>& terminators)
+// after `lexedEnd` keeps its state; returns where it stopped. It also stops,
+// setting `lexAgain`, at an old token whose string state before it changed
+// where that changes how the lexer cuts it; `oldBefore` is the state the old
+// tokens were lexed after.
+//
+// Past the re-lexed tokens a change of comment depth alone (a comment opened
+// or closed) leaves the string states and the cuts of the old tokens as they
+// are and only adds the same amount to their depths, up to a closing bracket
+// the change makes close something else: whole chunks of the list take that
+// through their bases, so that opening a comment at the top of a long text
+// costs no more than a keystroke.
+qsizetype TWHighlighter::propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain)
 {
     qint64 str = 0;
     qint64 depth = 0;
     stateBefore(start, str, depth);
     lexAgain = false;
-    return m_tokens.scanFrom(start, [&](qsizetype i, Token& t, qint64 shift) {
-        const qint64 begin = t.pos + shift;
-        if (i >= lexedEnd && str != oldBefore && (str > 1 || oldBefore > 1 || t.brace)) {
-            lexAgain = true;
-            return false;
-        }
-        const qint64 oldStr = t.str;
-        stepState(t.kind, str, depth, [&] { return stringOpenedAt(t, begin); });
-        if (t.str == str && t.depth == depth) {
-            if (i >= lexedEnd)
+    qsizetype from = start;
+    for (;;) {
+        qint64 deeper = 0;
+        const qsizetype stop = m_tokens.scanFrom(from, [&](qsizetype i, Token& t, const tw::detail::TokenStore::Base& base) {
+            const qint64 begin = t.pos + base.pos;
+            if (i >= lexedEnd && str != oldBefore && (str > 1 || oldBefore > 1 || t.brace)) {
+                lexAgain = true;
                 return false;
-        } else {
-            t.str = qint8(str);
-            t.depth = qint32(depth);
-        }
-        if (i >= lexedEnd)
-            oldBefore = oldStr;
-        if (isTerminator(t))
-            terminators.push_back({qint32(t.end() + shift)});
-        return true;
-    });
+            }
+            const qint64 oldStr = t.str;
+            const qint64 oldDepth = t.depth + base.depth;
+            stepState(t.kind, str, depth, [&] { return stringOpenedAt(t, begin); });
+            if (t.str == str && oldDepth == depth) {
+                if (i >= lexedEnd)
+                    return false;
+            } else {
+                t.str = qint8(str);
+                t.depth = qint32(depth - base.depth);
+            }
+            if (i >= lexedEnd) {
+                oldBefore = oldStr;
+                if (i + 1 == base.chunkEnd && oldStr == str && depth != oldDepth) {
+                    deeper = depth - oldDepth;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (deeper == 0)
+            return stop;
+        from = m_tokens.shiftDepthsFrom(stop + 1, deeper);
+        if (from >= m_tokens.size())
+            return m_tokens.size();
+        stateBefore(from, str, depth);
+    }
 }
 
 bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
@@ -657,23 +663,6 @@ bool TWHighlighter::setTokenStateAtIndex(qsizetype index)
     t.depth = qint32(depth);
     m_tokens.set(index, t);
     return false;
-}
-
-// Keeps the ends of the phrase terminators in step with the tokens. `restart`
-// is where re-lexing began: the entries after it and before the old tail
-// belonged to tokens that were replaced; the entries up to the end of the
-// last re-lexed or re-stated token are rebuilt from the tokens.
-void TWHighlighter::updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first,
-                                      qsizetype end, const std::vector<Terminator>& rebuilt)
-{
-    const qsizetype a = m_terminators.partitionPoint([restart](const Terminator& t) { return t.pos <= restart; });
-    const qsizetype b = m_terminators.partitionPoint([to](const Terminator& t) { return t.pos < to; });
-    if (b > a)
-        m_terminators.erase(a, b - a);
-    m_terminators.shiftFrom(a, deplacement);
-    const qint64 rebuiltEnd = end > first ? m_tokens.at(end - 1).end() : restart;
-    const qsizetype c = m_terminators.partitionPoint([rebuiltEnd](const Terminator& t) { return t.pos <= rebuiltEnd; });
-    m_terminators.replace(a, std::max<qsizetype>(c - a, 0), rebuilt);
 }
 
 bool TWHighlighter::qualifiesForFlash(const Token& t)
@@ -978,12 +967,9 @@ void TWHighlighter::setCommandRange()
     const TWRange sel = selection();
     const qint64 selStart = sel.location;
     const qint64 selEnd = sel.end();
-    const qsizetype n = m_terminators.size();
-    const qint64 last = n > 0 ? m_terminators.posAt(n - 1) : 0;
-    const qsizetype before = m_terminators.partitionPoint([selStart](const Terminator& t) { return t.pos < selStart; });
-    const qint64 cmdStart = before > 0 ? m_terminators.posAt(before - 1) : 0;
-    const qsizetype after = m_terminators.partitionPoint([selEnd](const Terminator& t) { return t.pos < selEnd; });
-    const qint64 cmdEnd = after < n ? m_terminators.posAt(after) : 0;
+    const qint64 last = std::max<qint64>(m_tokens.lastTerminatorEndBefore(std::numeric_limits<qint64>::max()), 0);
+    const qint64 cmdStart = std::max<qint64>(m_tokens.lastTerminatorEndBefore(selStart), 0);
+    const qint64 cmdEnd = std::max<qint64>(m_tokens.firstTerminatorEndFrom(selEnd), 0);
     if (selEnd < last) {
         m_inBuffer = false;
         m_commandRange = {cmdStart, cmdEnd - cmdStart};

@@ -12,6 +12,7 @@
 // signal. Every position here is a UTF-16 offset into the pane's text.
 
 #include "console/twhighlighter_p.h"
+#include "console/twtokenstore.h"
 #include "console/twrange.h"
 
 #include <QColor>
@@ -110,29 +111,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Storage form of a token, 16 bytes (a big file holds millions): the
-    // position is shifted lazily; Qt's text positions are ints.
-    // Trivial, so that the spare room of the list is never written before
-    // use; a new record is made with Token{}.
-    struct Token {
-        qint32 pos;
-        qint32 length;
-        qint32 depth;
-        qint8 kind;
-        qint8 str;
-        bool delim;
-        // The token's text begins with "{": only then does the string state
-        // it opens depend on its text (a quoted string's id).
-        bool brace;
-
-        qint64 begin() const { return pos; }
-        qint64 end() const { return qint64(pos) + length; }
-    };
-    static_assert(sizeof(Token) == 16 && std::is_trivially_default_constructible_v<Token>);
-    // The end of a phrase terminator (a ";;" outside comments and strings).
-    struct Terminator {
-        qint32 pos;
-    };
+    using Token = tw::detail::TokenRecord;
     struct Span {
         qint64 head = 0;    // length of the unchanged head
         qint64 oldEnd = 0;  // where the unchanged tail begins in the old text
@@ -146,15 +125,11 @@ private:
     void onSelectionSignal();
     Span takeChange();
     bool restartAfter(qsizetype index) const;
-    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, tw::detail::RecordVector<Token>& fresh,
+    void lexFrom(qint64 pos, qint64 state, qsizetype firstShifted, qint64 tailStart, tw::detail::TokenStore::Fresh& fresh,
                  qsizetype& resyncIndex);
     qint64 stringOpenedAt(const Token& t, qint64 pos) const;
     void stateBefore(qsizetype index, qint64& str, qint64& depth) const;
-    qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain,
-                              std::vector<Terminator>& terminators);
-    void updateTerminators(qint64 restart, qint64 to, qint64 deplacement, qsizetype first, qsizetype end,
-                           const std::vector<Terminator>& rebuilt);
-    static bool isTerminator(const Token& t) { return t.delim && t.depth == 0 && t.str == 0; }
+    qsizetype propagateStates(qsizetype start, qsizetype lexedEnd, qint64& oldBefore, bool& lexAgain);
     static bool qualifiesForFlash(const Token& t);
     void requestFlash(qsizetype first, qsizetype end, qint64 deplacement);
     void refreshBlocks(qint64 from, qint64 to, bool unseen = false);
@@ -167,8 +142,7 @@ private:
     TWRange selection() const;
 
     TWInputView* m_view;
-    tw::detail::ShiftedGapVector<Token> m_tokens;
-    tw::detail::ShiftedGapVector<Terminator> m_terminators;
+    tw::detail::TokenStore m_tokens;
     tw::detail::GapText m_text;  // the text as the highlighter last saw it
     qsizetype m_matchingTokenIndex = 0;
     bool m_matchFlashPending = false;

@@ -4,6 +4,8 @@
 
 #include "highlighter_support.h"
 
+#include "console/twtokenstore.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -119,17 +121,44 @@ void apply(TWInputView& view, const Step& step)
 
 void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
 
+// The token list lies in chunks of about a thousand tokens; with chunks of
+// a few, a short text crosses chunk boundaries at every edit.
+class ChunkFill {
+public:
+    explicit ChunkFill(qsizetype tokens)
+        : m_old(tw::detail::TokenStore::chunkFill())
+    {
+        tw::detail::TokenStore::setChunkFill(tokens);
+    }
+    ~ChunkFill() { tw::detail::TokenStore::setChunkFill(m_old); }
+    ChunkFill(const ChunkFill&) = delete;
+    ChunkFill& operator=(const ChunkFill&) = delete;
+
+private:
+    qsizetype m_old;
+};
+
 class DifferentialTest : public ::testing::TestWithParam<Script> {};
 
-TEST_P(DifferentialTest, IncrementalTokensEqualAFromScratchLexAfterEveryEdit)
+void runScript(const Script& script)
 {
-    const Script& script = GetParam();
     auto view = makePane(script.initial);
     ASSERT_TRUE(matchesFromScratch(*view)) << "after loading";
     for (size_t i = 0; i < script.steps.size(); ++i) {
         apply(*view, script.steps[i]);
         ASSERT_TRUE(matchesFromScratch(*view)) << "after step " << i;
     }
+}
+
+TEST_P(DifferentialTest, IncrementalTokensEqualAFromScratchLexAfterEveryEdit)
+{
+    runScript(GetParam());
+}
+
+TEST_P(DifferentialTest, TheSameInChunksOfThreeTokens)
+{
+    ChunkFill small(3);
+    runScript(GetParam());
 }
 
 const QString kOpenComment = QStringLiteral("(*");
@@ -155,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"OpenCommentAtTheStart", kProgram,
                {type(kOpenComment, 0), backspace(), backspace(), insert(0, QStringLiteral("*)")),
                 removeAt(0, 2), type(QStringLiteral("\""), 0), removeAt(0, 1)}},
+        // Thousands of tokens, with a closing bracket that closes nothing
+        // half-way: a comment opened above it ends there.
+        Script{"CommentOpenedAndClosedAboveManyChunks",
+               lines(700) + QStringLiteral("*) let stray = 1;;\n") + lines(700),
+               {type(kOpenComment, 0), backspace(), backspace(), type(kOpenComment, 5),
+                insert(20000, kOpenComment), type(QStringLiteral("*)"), 0), removeAt(0, 2),
+                removeAt(3, 2), type(QStringLiteral("\""), 0), removeAt(0, 1), removeAt(19998, 2)}},
         Script{"Quotes", kProgram,
                {type(QStringLiteral("\""), 30), type(QStringLiteral("\""), 5), removeAt(5, 1),
                 removeAt(30, 1), insert(150, QStringLiteral("\\\"")), insert(2, QStringLiteral("\"")),
@@ -257,6 +293,16 @@ TEST(DifferentialFuzz, RandomEditsKeepTheTokensEqualToAFromScratchLex)
         randomEdits(kProgram, seed, 400);
 }
 
+TEST(DifferentialFuzz, RandomEditsInChunksOfAFewTokens)
+{
+    for (const qsizetype fill : {2, 3, 5}) {
+        ChunkFill small(fill);
+        randomEdits(kProgram, quint32(100 + fill), 300);
+        randomEdits(kQuoted, quint32(200 + fill), 200);
+        randomEdits(lines(30), quint32(300 + fill), 200);
+    }
+}
+
 TEST(DifferentialFuzz, RandomEditsAmongQuotedStrings)
 {
     for (quint32 seed : {5u, 777u})
@@ -325,7 +371,9 @@ TEST(DifferentialFuzz, EditBlocksWithSeveralEditsAndTheirUndo)
         QStringLiteral("\U0001F600"), QStringLiteral("{|"), QStringLiteral("|}"), QStringLiteral("{a|"),
         QStringLiteral("|a}"),
     };
-    for (quint32 seed : {11u, 4242u}) {
+    for (quint32 seed : {11u, 4242u, 77u}) {
+        // The last seed in chunks of a few tokens.
+        ChunkFill small(seed == 77u ? 3 : tw::detail::TokenStore::chunkFill());
         QRandomGenerator rng(seed);
         auto view = makePane(lines(40));
         for (int round = 0; round < 120; ++round) {
