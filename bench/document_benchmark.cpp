@@ -15,6 +15,7 @@
 #include "document/sourcefile.h"
 #include "console/twinputview.h"
 #include "document/twdocument.h"
+#include "platform/base/allocator.h"
 #include "platform/base/settingsstore.h"
 #include "platform/documentcontroller.h"
 #include "platform/filestamp.h"
@@ -303,6 +304,8 @@ int memoryChild(const QString& which, const QString& path)
         std::printf("%.1f %.1f\n", before, peakMegabytes());
         return 0;
     }
+    // The allocator set up as the application does it at start.
+    tw::spreadAllocatorWork();
     QTemporaryDir dir;
     tw::ScriptedDialogService dialogs;
     tw::DocumentController& controller = documentsIn(dir, dialogs);

@@ -11,6 +11,7 @@
 
 #include "console/twinputview.h"
 #include "core/settings.h"
+#include "platform/base/allocator.h"
 #include "support/painted_rows.h"
 
 #include <QApplication>
@@ -18,10 +19,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -155,42 +158,111 @@ void keystrokes()
     }
 }
 
+// Colours words, numbers and other signs, as a plain QSyntaxHighlighter
+// does: the yardstick for what painting coloured text costs in Qt.
+class WordHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        QTextCharFormat word;
+        word.setForeground(Qt::darkMagenta);
+        QTextCharFormat number;
+        number.setForeground(Qt::blue);
+        QTextCharFormat other;
+        other.setForeground(Qt::red);
+        qsizetype i = 0;
+        while (i < text.size()) {
+            qsizetype j = i + 1;
+            const bool letter = text[i].isLetter();
+            const bool digit = text[i].isDigit();
+            while (j < text.size() && (letter ? text[j].isLetterOrNumber() : digit ? text[j].isDigit() : false))
+                ++j;
+            if (!text[i].isSpace())
+                setFormat(int(i), int(j - i), letter ? word : digit ? number : other);
+            i = j;
+        }
+    }
+};
+
+// One repaint of the whole viewport of a QSyntaxHighlighter pane, its lines
+// laid out anew as a change of their colours makes Qt do.
+double wholeColouredRepaint(Pane& p)
+{
+    for (QTextBlock b = p.edit->document()->begin(); b.isValid() && b.blockNumber() < 100; b = b.next())
+        b.layout()->clearLayout();
+    QElapsedTimer t;
+    t.start();
+    p.edit->viewport()->repaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The processor time this thread has used, in milliseconds: on a shared
+// machine the wall clock also counts time the processor was given to others.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Opens a comment at the top of a long text and runs the event loop until
 // every colour has been painted; the longest single pass is the stall.
 void commentOpen()
 {
     const int kLines = 100000;
+    const int kRounds = 5;
     Pane p = makePane(program(kLines), false);
     auto* view = static_cast<TWInputView*>(p.edit.get());
     placeCaret(p, 0);
+    Pane yard = makePane(program(1000), true);
+    new WordHighlighter(yard.edit->document());
+    QApplication::processEvents();
+    std::vector<double> repaints;
     std::vector<double> stalls;
+    std::vector<double> cpuStalls;
     std::vector<double> totals;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         for (const bool open : {true, false}) {
             QElapsedTimer total;
             total.start();
             double longest = 0;
-            if (open) {
-                longest = std::max(longest, pass(p, Qt::Key_ParenLeft, QStringLiteral("(")));
-                longest = std::max(longest, pass(p, Qt::Key_Asterisk, QStringLiteral("*")));
-            } else {
-                longest = std::max(longest, pass(p, Qt::Key_Backspace, QString()));
-                longest = std::max(longest, pass(p, Qt::Key_Backspace, QString()));
-            }
-            while (view->highlighter()->colouringPending()) {
+            double longestCpu = 0;
+            auto timed = [&](const std::function<void()>& step) {
+                const double cpu = threadMs();
                 QElapsedTimer one;
                 one.start();
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                step();
                 longest = std::max(longest, double(one.nsecsElapsed()) / 1e6);
+                longestCpu = std::max(longestCpu, threadMs() - cpu);
+            };
+            if (open) {
+                timed([&] { pass(p, Qt::Key_ParenLeft, QStringLiteral("(")); });
+                timed([&] { pass(p, Qt::Key_Asterisk, QStringLiteral("*")); });
+            } else {
+                timed([&] { pass(p, Qt::Key_Backspace, QString()); });
+                timed([&] { pass(p, Qt::Key_Backspace, QString()); });
             }
+            while (view->highlighter()->colouringPending())
+                timed([] { QApplication::processEvents(QEventLoop::WaitForMoreEvents); });
             stalls.push_back(longest);
+            cpuStalls.push_back(longestCpu);
+            for (int i = 0; i < 5; ++i)
+                repaints.push_back(wholeColouredRepaint(yard));
             totals.push_back(double(total.nsecsElapsed()) / 1e6);
         }
     }
-    std::printf("Opening and closing a comment at the top of %d lines (6 edits of two keys):\n", kLines);
+    std::printf("Opening and closing a comment at the top of %d lines (%d edits of two keys):\n", kLines, 2 * kRounds);
     std::printf("  longest block of the window: median %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
                 median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("  the same in processor time of the window's thread: median %.1f ms, worst %.1f ms\n",
+                median(cpuStalls), *std::max_element(cpuStalls.begin(), cpuStalls.end()));
     std::printf("  until every colour is painted: median %.1f ms\n", median(totals));
+    std::printf("  yardstick, Qt repainting a whole viewport of coloured text laid out anew (a QSyntaxHighlighter\n"
+                "  pane): median %.1f ms; the longest block is %.2f of it\n",
+                median(repaints), median(stalls) / median(repaints));
 }
 
 void longLineCase(qsizetype units, int runs)
@@ -244,6 +316,8 @@ void longLines()
 
 int main(int argc, char** argv)
 {
+    // As the application does at start.
+    tw::spreadAllocatorWork();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerFactoryDefaults();

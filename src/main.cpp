@@ -3,6 +3,7 @@
 // defaults, loads the settings and builds the syntax-colour table.
 
 #include "app/twappcontroller.h"
+#include "platform/base/allocator.h"
 #include "platform/documentcontroller.h"
 #include "platform/terminationsignals.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    tw::spreadAllocatorWork();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));

@@ -53,7 +53,7 @@ constexpr qint64 kLongBlock = 2048;
 // and the others in idle slices of a few milliseconds, so that no keystroke
 // blocks the window for long however long the text.
 constexpr int kImmediateBlocks = 400;
-constexpr int kSliceBlocks = 200;
+constexpr int kSliceBlocks = 100;
 constexpr qint64 kSliceMs = 4;
 
 } // namespace
@@ -248,8 +248,20 @@ void TWHighlighter::colourBlocks(qint64 from, qint64 to, TWRange now)
     const TWRange shown = m_view->shownRange();
     const qint64 a = std::max(from, shown.location);
     const qint64 b = std::min(to, shown.end());
-    if (a <= b)
+    if (a <= b) {
         refreshBlocks(a, b);
+        // When the edit begins in the view, the blocks shown have their
+        // colours now: the slices begin after them, or the view would be
+        // laid out and painted once more for nothing.
+        if (a <= m_pendingFrom) {
+            const QTextBlock last = doc->findBlock(int(std::clamp<qint64>(b, 0, lastPos)));
+            m_pendingFrom = last.position() + last.length();
+            if (m_pendingFrom > m_pendingTo) {
+                m_pendingFrom = m_pendingTo = -1;
+                return;
+            }
+        }
+    }
     m_colourSlice.start();
 }
 

@@ -170,6 +170,22 @@ TEST(DeferredColouring, TheShownLinesAtOnceAndTheRestInIdleSlices)
     EXPECT_TRUE(matchesFromScratch(*view));
 }
 
+// The lines shown take their colours with the keystroke; the idle slices
+// that colour the rest must not lay them out and paint them once more.
+TEST(DeferredColouring, TheSlicesLeaveTheLinesShownAlone)
+{
+    auto view = shownPane(numberedLines(3000));
+    ASSERT_TRUE(waitForColours(*view));
+    PaintedRows rows(view->viewport());
+    rowsPaintedByTyping(*view, rows, 0, '(');
+    EXPECT_GE(rowsPaintedByTyping(*view, rows, 1, '*'), 10 * lineHeight(*view));
+    ASSERT_TRUE(view->highlighter()->colouringPending());
+    rows.reset();
+    ASSERT_TRUE(waitForColours(*view));
+    EXPECT_LE(rows.count(), 2 * lineHeight(*view)) << "the caret's blink at most";
+    EXPECT_TRUE(matchesFromScratch(*view));
+}
+
 // New syntax colours while colours of an earlier edit still wait, then an
 // undo of that edit and a font change: every line ends in the new colours.
 TEST(DeferredColouring, NewSyntaxColoursUndoAndAFontChangeWhileColoursWait)
