@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -260,6 +261,34 @@ void commentOpen()
     std::printf("  the same in processor time of the window's thread: median %.1f ms, worst %.1f ms\n",
                 median(cpuStalls), *std::max_element(cpuStalls.begin(), cpuStalls.end()));
     std::printf("  until every colour is painted: median %.1f ms\n", median(totals));
+    // The machine's own pauses: a fixed quarter-millisecond of arithmetic,
+    // timed over and over for as long as the rounds took.
+    double longestUnit = 0;
+    {
+        QElapsedTimer run;
+        run.start();
+        volatile quint64 sink = 0;
+        quint64 steps = 1;
+        for (QElapsedTimer probe; ; steps *= 2) {
+            probe.start();
+            for (quint64 k = 0; k < steps; ++k)
+                sink = sink * 6364136223846793005ULL + k;
+            if (probe.nsecsElapsed() > 250000)
+                break;
+        }
+        const double budget = std::accumulate(totals.begin(), totals.end(), 0.0);
+        std::vector<double> units;
+        while (double(run.nsecsElapsed()) / 1e6 < budget) {
+            QElapsedTimer one;
+            one.start();
+            for (quint64 k = 0; k < steps; ++k)
+                sink = sink * 6364136223846793005ULL + k;
+            units.push_back(double(one.nsecsElapsed()) / 1e6);
+        }
+        longestUnit = *std::max_element(units.begin(), units.end());
+        std::printf("  the machine's own pauses: a %.2f ms piece of arithmetic took at worst %.1f ms in %zu runs\n",
+                    median(units), longestUnit, units.size());
+    }
     std::printf("  yardstick, Qt repainting a whole viewport of coloured text laid out anew (a QSyntaxHighlighter\n"
                 "  pane): median %.1f ms; the longest block is %.2f of it\n",
                 median(repaints), median(stalls) / median(repaints));

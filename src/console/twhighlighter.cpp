@@ -53,8 +53,8 @@ constexpr qint64 kLongBlock = 2048;
 // and the others in idle slices of a few milliseconds, so that no keystroke
 // blocks the window for long however long the text.
 constexpr int kImmediateBlocks = 400;
-constexpr int kSliceBlocks = 100;
-constexpr qint64 kSliceMs = 4;
+constexpr int kSliceBlocks = 50;
+constexpr qint64 kSliceMs = 3;
 
 } // namespace
 
