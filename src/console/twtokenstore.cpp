@@ -1,6 +1,5 @@
 #include "console/twtokenstore.h"
 
-#include "core/tokens.h"
 
 #include <algorithm>
 #include <iterator>
@@ -194,27 +193,10 @@ void TokenStore::rebase(Chunk& ch)
 
 void TokenStore::summarize(Chunk& ch)
 {
-    qint32 least = std::numeric_limits<qint32>::max();
-    qint32 leastDelim = std::numeric_limits<qint32>::max();
-    qint32 closes = 0;
-    // The depth before the first token is the neighbour's business: it is
-    // taken as zero, which can only count a close too many.
-    qint64 before = 0;
-    for (const TokenRecord& t : ch.records) {
-        least = std::min(least, t.depth);
-        const qint64 depth = t.depth + ch.depth;
-        if (t.str == 0) {
-            if (t.delim)
-                leastDelim = std::min(leastDelim, t.depth);
-            if (t.kind == RCOMMENT && depth == 0 && before == 0)
-                ++closes;
-        }
-        before = depth;
-    }
-    ch.leastDepth = least;
-    ch.leastDelimDepth = leastDelim;
-    ch.unopenedCloses = closes;
-    ch.stale = false;
+    Facts facts(ch);
+    for (const TokenRecord& t : ch.records)
+        facts.add(t);
+    facts.store(ch);
 }
 
 void TokenStore::settle()

@@ -10,6 +10,7 @@
 // may hold the end of a phrase.
 
 #include "console/twhighlighter_p.h"
+#include "core/tokens.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -163,6 +164,42 @@ private:
     void renumberFrom(qsizetype c);
     void normalize(qsizetype lo, qsizetype hi);
     static void rebase(Chunk& ch);
+    // Sums the facts of a chunk's records up in order, as a scan goes.
+    class Facts {
+    public:
+        explicit Facts(const Chunk& ch)
+            : m_depthBase(ch.depth)
+        {
+        }
+        void add(const TokenRecord& t)
+        {
+            m_least = std::min(m_least, t.depth);
+            const qint64 depth = t.depth + m_depthBase;
+            if (t.str == 0) {
+                if (t.delim)
+                    m_leastDelim = std::min(m_leastDelim, t.depth);
+                if (t.kind == RCOMMENT && depth == 0 && m_before == 0)
+                    ++m_closes;
+            }
+            m_before = depth;
+        }
+        void store(Chunk& ch) const
+        {
+            ch.leastDepth = m_least;
+            ch.leastDelimDepth = m_leastDelim;
+            ch.unopenedCloses = m_closes;
+            ch.stale = false;
+        }
+
+    private:
+        qint64 m_depthBase;
+        qint32 m_least = std::numeric_limits<qint32>::max();
+        qint32 m_leastDelim = std::numeric_limits<qint32>::max();
+        qint32 m_closes = 0;
+        // The depth before the first token is the neighbour's business: it
+        // is taken as zero, which can only count a close too many.
+        qint64 m_before = 0;
+    };
     static void summarize(Chunk& ch);
     void markStale(Chunk& ch)
     {
@@ -188,13 +225,23 @@ qsizetype TokenStore::scanFrom(qsizetype i, F f)
         return m_size;
     for (qsizetype c = chunkOf(i); c < qsizetype(m_chunks.size()); ++c) {
         Chunk& ch = m_chunks[size_t(c)];
-        markStale(ch);
+        // A chunk gone over whole has its facts summed up on the way; the
+        // others are summed up when the list settles.
+        const bool whole = i == m_starts[size_t(c)];
+        Facts facts(ch);
         const Base base{ch.pos, ch.depth, m_starts[size_t(c)] + ch.size()};
         TokenRecord* r = ch.records.data() + (i - m_starts[size_t(c)]);
         for (; i < base.chunkEnd; ++i, ++r) {
-            if (!f(i, *r, base))
+            if (!f(i, *r, base)) {
+                markStale(ch);
                 return i;
+            }
+            facts.add(*r);
         }
+        if (whole)
+            facts.store(ch);
+        else
+            markStale(ch);
     }
     return m_size;
 }
