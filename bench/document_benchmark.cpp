@@ -22,6 +22,8 @@
 #include "platform/safewrite.h"
 #include "platform/scripteddialogservice.h"
 
+#include "word_highlighter.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -239,34 +241,6 @@ double peakMegabytes()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
-
-// Colours words and numbers, as a syntax highlighter of the plainest kind.
-class WordHighlighter : public QSyntaxHighlighter {
-public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        QTextCharFormat word;
-        word.setForeground(Qt::darkMagenta);
-        QTextCharFormat number;
-        number.setForeground(Qt::blue);
-        QTextCharFormat other;
-        other.setForeground(Qt::red);
-        qsizetype i = 0;
-        while (i < text.size()) {
-            qsizetype j = i + 1;
-            const bool letter = text[i].isLetter();
-            const bool digit = text[i].isDigit();
-            while (j < text.size() && (letter ? text[j].isLetterOrNumber() : digit ? text[j].isDigit() : false))
-                ++j;
-            if (!text[i].isSpace())
-                setFormat(int(i), int(j - i), letter ? word : digit ? number : other);
-            i = j;
-        }
-    }
-};
 
 // Factory settings kept in `dir`, no toplevel at start, and the shared
 // controller making document windows, its questions answered by `dialogs`

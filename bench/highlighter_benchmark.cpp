@@ -5,7 +5,9 @@
 //   - one character typed in a 10,000-line text against a 100-line one
 //     (interleaved), with the number of viewport rows each keystroke paints;
 //   - opening a comment at the top of a 100,000-line text: the longest time
-//     the window is blocked, until every colour has been painted;
+//     the window is blocked, until every colour has been painted, also in
+//     processor time, beside the machine's own pauses and one repaint of a
+//     whole viewport of coloured text by Qt (a QSyntaxHighlighter pane);
 //   - a line of 100 KB of "1 + 1 + ...": typing, caret moves and a pasted
 //     5 MB line, against a bare QPlainTextEdit doing the same.
 
@@ -13,6 +15,8 @@
 #include "core/settings.h"
 #include "platform/base/allocator.h"
 #include "support/painted_rows.h"
+
+#include "word_highlighter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -158,35 +162,6 @@ void keystrokes()
                     median(big.rows), median(little.rows), median(plain.rows), large.edit->viewport()->height());
     }
 }
-
-// Colours words, numbers and other signs, as a plain QSyntaxHighlighter
-// does: the yardstick for what painting coloured text costs in Qt.
-class WordHighlighter : public QSyntaxHighlighter {
-public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        QTextCharFormat word;
-        word.setForeground(Qt::darkMagenta);
-        QTextCharFormat number;
-        number.setForeground(Qt::blue);
-        QTextCharFormat other;
-        other.setForeground(Qt::red);
-        qsizetype i = 0;
-        while (i < text.size()) {
-            qsizetype j = i + 1;
-            const bool letter = text[i].isLetter();
-            const bool digit = text[i].isDigit();
-            while (j < text.size() && (letter ? text[j].isLetterOrNumber() : digit ? text[j].isDigit() : false))
-                ++j;
-            if (!text[i].isSpace())
-                setFormat(int(i), int(j - i), letter ? word : digit ? number : other);
-            i = j;
-        }
-    }
-};
 
 // One repaint of the whole viewport of a QSyntaxHighlighter pane, its lines
 // laid out anew as a change of their colours makes Qt do.
