@@ -126,9 +126,9 @@ void TokenStore::clear()
 }
 
 // The chunks lo..hi were changed: empty ones go, big ones are cut, small
-// ones are joined to their neighbour, each gets its bases anew and its facts
-// are summed up again (from the states its records hold now: the old ones,
-// for the tokens a re-lex kept).
+// ones are joined to their neighbour, and each gets its bases anew. Their
+// facts wait for the re-stating that follows (which sums up those of the
+// chunks it goes over whole) or for the list to settle.
 void TokenStore::normalize(qsizetype lo, qsizetype hi)
 {
     const qsizetype n = qsizetype(m_chunks.size());
@@ -150,7 +150,6 @@ void TokenStore::normalize(qsizetype lo, qsizetype hi)
                 t.depth = qint32(t.depth + dd);
                 into.records.push_back(t);
             }
-            into.stale = true;
             continue;
         }
         if (ch.size() > chunkMost()) {
@@ -159,18 +158,16 @@ void TokenStore::normalize(qsizetype lo, qsizetype hi)
                 piece.pos = ch.pos;
                 piece.depth = ch.depth;
                 const qsizetype end = std::min(at + chunkFill(), ch.size());
-                piece.records.reserve(size_t(end - at));
                 piece.records.assign(ch.records.begin() + at, ch.records.begin() + end);
                 out.push_back(std::move(piece));
             }
             continue;
         }
-        ch.stale = true;
         out.push_back(std::move(ch));
     }
     for (Chunk& ch : out) {
         rebase(ch);
-        summarize(ch);
+        markStale(ch);
     }
     m_chunks.erase(m_chunks.begin() + lo, m_chunks.begin() + hi + 1);
     m_chunks.insert(m_chunks.begin() + lo, std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));

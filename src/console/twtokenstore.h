@@ -236,7 +236,8 @@ qsizetype TokenStore::scanFrom(qsizetype i, F f)
                 markStale(ch);
                 return i;
             }
-            facts.add(*r);
+            if (whole)
+                facts.add(*r);
         }
         if (whole)
             facts.store(ch);
